@@ -1,0 +1,11 @@
+# Entry points; the scripts do the work so that CI and people run the same steps.
+.PHONY: test bench clean
+
+test:
+	scripts/run-tests.sh
+
+bench:
+	scripts/run-bench.sh
+
+clean:
+	rm -rf build

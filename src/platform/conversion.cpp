@@ -1,0 +1,129 @@
+#include "platform/conversion.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "platform/errors.h"
+
+namespace td {
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string_view trimBlanks(std::string_view text) {
+  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Strips a leading sign. std::from_chars takes "-" but not "+".
+std::string_view takeSign(std::string_view text, bool& negative) {
+  negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  return text;
+}
+
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i];
+    char y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::int32_t> tryStrToInt(std::string_view text) {
+  bool negative = false;
+  std::string_view digits = takeSign(trimBlanks(text), negative);
+  if (digits.empty() || !isDigit(digits.front())) return std::nullopt;
+  std::int64_t magnitude = 0;
+  const char* end = digits.data() + digits.size();
+  auto [ptr, error] = std::from_chars(digits.data(), end, magnitude);
+  if (error != std::errc() || ptr != end) return std::nullopt;
+  const std::int64_t value = negative ? -magnitude : magnitude;
+  if (value < INT32_MIN || value > INT32_MAX) return std::nullopt;
+  return static_cast<std::int32_t>(value);
+}
+
+std::optional<double> tryStrToFloat(std::string_view text) {
+  bool negative = false;
+  std::string_view number = takeSign(trimBlanks(text), negative);
+  // Only digits or a point may start the number: this keeps out inf, nan and a second sign.
+  if (number.empty() || !(isDigit(number.front()) || number.front() == '.')) return std::nullopt;
+  double value = 0;
+  const char* end = number.data() + number.size();
+  auto [ptr, error] = std::from_chars(number.data(), end, value, std::chars_format::general);
+  if (error != std::errc() || ptr != end) return std::nullopt;
+  return negative ? -value : value;
+}
+
+std::int32_t strToInt(std::string_view text) {
+  if (auto value = tryStrToInt(text)) return *value;
+  throw ConversionError(text, "integer value");
+}
+
+double strToFloat(std::string_view text) {
+  if (auto value = tryStrToFloat(text)) return *value;
+  throw ConversionError(text, "floating-point value");
+}
+
+bool strToBool(std::string_view text) {
+  if (auto number = tryStrToFloat(text)) return *number != 0;
+  const std::string_view word = trimBlanks(text);
+  if (equalsIgnoringAsciiCase(word, "true")) return true;
+  if (equalsIgnoringAsciiCase(word, "false")) return false;
+  throw ConversionError(text, "boolean value");
+}
+
+void appendInt(std::string& out, std::int64_t value) {
+  char buffer[24];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, static_cast<std::size_t>(result.ptr - buffer));
+}
+
+void appendFloat(std::string& out, double value) {
+  if (!std::isfinite(value)) {
+    throw ConversionError(std::isnan(value) ? "NaN" : (value > 0 ? "+infinity" : "-infinity"),
+                          "number to write as text");
+  }
+  if (value == 0) {
+    out += '0';
+    return;
+  }
+  char buffer[40];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
+                              std::chars_format::general, 15);
+  const char* end = result.ptr;
+  const char* exponent = static_cast<const char*>(std::memchr(buffer, 'e', end - buffer));
+  if (exponent == nullptr) {
+    out.append(buffer, static_cast<std::size_t>(end - buffer));
+    return;
+  }
+  // "1e+15" becomes "1E15", "1.5e-05" becomes "1.5E-5".
+  out.append(buffer, static_cast<std::size_t>(exponent - buffer));
+  out += 'E';
+  const char* digits = exponent + 1;
+  if (*digits == '-') out += '-';
+  if (*digits == '-' || *digits == '+') ++digits;
+  while (digits + 1 < end && *digits == '0') ++digits;
+  out.append(digits, end);
+}
+
+std::string floatToStr(double value) {
+  std::string text;
+  appendFloat(text, value);
+  return text;
+}
+
+}  // namespace td

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <exception>
+#include <string>
+#include <utility>
+
+namespace td {
+
+// Root of every exception the system raises: a fixed, readable message and nothing else.
+class Exception : public std::exception {
+ public:
+  explicit Exception(std::string message) : message_(std::move(message)) {}
+
+  const char* what() const noexcept override { return message_.c_str(); }
+  const std::string& message() const noexcept { return message_; }
+
+ protected:
+  void setMessage(std::string message) { message_ = std::move(message); }
+
+ private:
+  std::string message_;
+};
+
+}  // namespace td

@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/errors.h"
+#include "platform/file_stream.h"
+#include "platform/stream.h"
+#include "platform/text.h"
+
+namespace td {
+namespace {
+
+TEST(MemoryStream, ReadWriteSeekAndSize) {
+  MemoryStream stream;
+  stream.writeBuffer("hello", 5);
+  EXPECT_EQ(stream.position(), 5);
+  EXPECT_EQ(stream.size(), 5);
+  stream.seek(-2, SeekOrigin::End);
+  char buffer[8] = {};
+  EXPECT_EQ(stream.read(buffer, sizeof buffer), 2u);
+  EXPECT_EQ(std::string(buffer, 2), "lo");
+  EXPECT_EQ(stream.read(buffer, sizeof buffer), 0u);
+  EXPECT_THROW(stream.readBuffer(buffer, 1), StreamReadError);
+
+  // Writing past the end fills the gap with zero bytes.
+  stream.setPosition(7);
+  stream.writeBuffer("!", 1);
+  EXPECT_EQ(stream.bytes(), std::string("hello\0\0!", 8));
+
+  stream.setSize(2);
+  EXPECT_EQ(stream.position(), 2);
+  EXPECT_EQ(stream.bytes(), "he");
+  EXPECT_THROW(stream.seek(-3, SeekOrigin::Current), StreamReadError);
+  EXPECT_EQ(stream.position(), 2);
+}
+
+class FileStreamTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    directory_ = std::filesystem::temp_directory_path() /
+                 ("td_stream_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(directory_);
+  }
+  void TearDown() override { std::filesystem::remove_all(directory_); }
+  std::string path(const char* name) const { return (directory_ / name).string(); }
+
+  std::filesystem::path directory_;
+};
+
+TEST_F(FileStreamTest, CreateWriteAndReadBack) {
+  {
+    FileStream file(path("a.bin"), FileStream::Mode::Create);
+    file.writeBuffer("abc\0def", 7);
+    EXPECT_EQ(file.size(), 7);
+  }
+  EXPECT_EQ(readWholeFile(path("a.bin")), std::string("abc\0def", 7));
+  FileStream file(path("a.bin"), FileStream::Mode::OpenRead);
+  file.seek(4, SeekOrigin::Begin);
+  char buffer[3];
+  file.readBuffer(buffer, 3);
+  EXPECT_EQ(std::string(buffer, 3), "def");
+}
+
+TEST_F(FileStreamTest, OpenErrorsNameThePath) {
+  try {
+    FileStream file(path("missing"), FileStream::Mode::OpenRead);
+    FAIL();
+  } catch (const FileOpenError& error) {
+    EXPECT_NE(std::string(error.what()).find("missing"), std::string::npos);
+  }
+  EXPECT_THROW(FileStream(directory_.string(), FileStream::Mode::OpenRead), FileOpenError);
+  EXPECT_THROW(readWholeFile(directory_.string()), FileOpenError);
+  EXPECT_THROW(FileStream(path("no/such/dir/file"), FileStream::Mode::Create), FileCreateError);
+}
+
+TEST_F(FileStreamTest, ReadsFilesThatReportNoSize) {
+  // Files such as those under /proc report a size of 0 but hold text.
+  const std::string status = readWholeFile("/proc/self/status");
+  EXPECT_NE(status.find("Name:"), std::string::npos);
+}
+
+TEST(Text, FoldsWindows1252LettersOnly) {
+  EXPECT_TRUE(sameText1252("FAULTSTRING", "faultString"));
+  EXPECT_TRUE(sameText1252("\xC4rger\x8A", "\xE4rger\x9A"));  // Ärger + S caron
+  EXPECT_TRUE(sameText1252("\x9F", "\xFF"));
+  EXPECT_FALSE(sameText1252("\xD7", "\xF7"));  // multiplication and division signs differ
+  EXPECT_FALSE(sameText1252("key", "keys"));
+  EXPECT_FALSE(sameText1252("I", "\xFD"));  // no dotless-i folding whatever the locale
+}
+
+}  // namespace
+}  // namespace td
