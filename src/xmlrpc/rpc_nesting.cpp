@@ -1,0 +1,80 @@
+#include "xmlrpc/rpc_nesting.h"
+
+#include <unordered_set>
+
+#include "xmlrpc/rpc_error.h"
+#include "xmlrpc/rpc_item.h"
+
+namespace td {
+namespace {
+
+struct Node {
+  const IRpcCustomArray* array = nullptr;
+  const IRpcStruct* structure = nullptr;
+};
+
+template <typename Container>
+void pushChildren(const Container& container, std::vector<Node>& pending) {
+  for (int i = 0, count = container.Count(); i < count; ++i) {
+    const TRpcCustomItem* item = container.GetItems(i);
+    if (item->IsArray()) pending.push_back({item->GetAsArray().get(), nullptr});
+    if (item->IsStruct()) pending.push_back({nullptr, item->GetAsStruct().get()});
+  }
+}
+
+void checkTree(const void* owner, Node start) {
+  if (owner == nullptr) return;
+  std::vector<Node> pending{start};
+  // Shared sub-trees are walked once, so a lattice of shared values stays linear.
+  std::unordered_set<const void*> seen;
+  while (!pending.empty()) {
+    const Node node = pending.back();
+    pending.pop_back();
+    const void* identity =
+        node.array ? containerIdentity(node.array) : containerIdentity(node.structure);
+    if (identity == owner) {
+      throw EXmlRpcError("A struct or array cannot be added to itself or to one it contains");
+    }
+    if (!seen.insert(identity).second) continue;
+    if (node.array) pushChildren(*node.array, pending);
+    if (node.structure) pushChildren(*node.structure, pending);
+  }
+}
+
+thread_local std::vector<std::shared_ptr<void>>* tPendingRelease = nullptr;
+
+}  // namespace
+
+const void* containerIdentity(const IRpcCustomArray* array) {
+  return dynamic_cast<const void*>(array);
+}
+
+const void* containerIdentity(const IRpcStruct* value) { return dynamic_cast<const void*>(value); }
+
+void checkNoCycle(const void* owner, const IRpcCustomArray* candidate) {
+  checkTree(owner, {candidate, nullptr});
+}
+
+void checkNoCycle(const void* owner, const IRpcStruct* candidate) {
+  checkTree(owner, {nullptr, candidate});
+}
+
+void releaseNested(std::vector<std::shared_ptr<void>>& nested) noexcept {
+  if (nested.empty()) return;
+  if (tPendingRelease != nullptr) {
+    // An outer release loop is running: leave these to it.
+    for (auto& value : nested) tPendingRelease->push_back(std::move(value));
+    nested.clear();
+    return;
+  }
+  std::vector<std::shared_ptr<void>> queue = std::move(nested);
+  tPendingRelease = &queue;
+  while (!queue.empty()) {
+    std::shared_ptr<void> last = std::move(queue.back());
+    queue.pop_back();
+    last.reset();  // may append the container's own nested values to the queue
+  }
+  tPendingRelease = nullptr;
+}
+
+}  // namespace td

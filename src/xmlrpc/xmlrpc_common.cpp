@@ -1,0 +1,122 @@
+#include "xmlrpc/xmlrpc_common.h"
+
+#include <algorithm>
+
+#include "platform/conversion.h"
+#include "platform/errors.h"
+
+namespace td {
+namespace {
+
+struct Entity {
+  std::string_view name;
+  char character;
+};
+constexpr Entity kEntities[] = {
+    {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}, {"&amp;", '&'}};
+
+void appendTwoDigits(std::string& out, int value) {
+  out += static_cast<char>('0' + value / 10);
+  out += static_cast<char>('0' + value % 10);
+}
+
+}  // namespace
+
+void appendEncodedEntities(std::string& out, std::string_view text) {
+  const char* p = text.data();
+  const char* end = p + text.size();
+  while (p != end) {
+    const char* special = std::find_if(p, end, [](char c) {
+      return c == '&' || c == '<' || c == '>' || c == '"' || c == '\'';
+    });
+    out.append(p, static_cast<std::size_t>(special - p));
+    if (special == end) break;
+    switch (*special) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += "&apos;"; break;
+    }
+    p = special + 1;
+  }
+}
+
+std::string EncodeEntities(std::string_view text) {
+  std::string result;
+  result.reserve(text.size());
+  appendEncodedEntities(result, text);
+  return result;
+}
+
+// One pass gives what replacing each entity everywhere in turn would, "&amp;" last: none of
+// the characters put in makes a new entity, so "&amp;lt;" keeps exactly one level.
+std::string DecodeEntities(std::string_view text) {
+  std::string result;
+  result.reserve(text.size());
+  std::size_t start = 0;
+  for (std::size_t at = text.find('&'); at != std::string_view::npos;
+       at = text.find('&', at + 1)) {
+    for (const Entity& entity : kEntities) {
+      if (text.compare(at, entity.name.size(), entity.name) == 0) {
+        result.append(text, start, at - start);
+        result += entity.character;
+        start = at + entity.name.size();
+        at = start - 1;
+        break;
+      }
+    }
+  }
+  result.append(text, start);
+  return result;
+}
+
+void appendIso(std::string& out, DateTime value) {
+  const DateTimeFields fields = decodeDateTime(value);
+  appendTwoDigits(out, fields.year / 100);
+  appendTwoDigits(out, fields.year % 100);
+  appendTwoDigits(out, fields.month);
+  appendTwoDigits(out, fields.day);
+  out += 'T';
+  appendTwoDigits(out, fields.hour);
+  out += ':';
+  appendTwoDigits(out, fields.minute);
+  out += ':';
+  appendTwoDigits(out, fields.second);
+}
+
+std::string DateTimeToISO(DateTime value) {
+  std::string text;
+  text.reserve(17);
+  appendIso(text, value);
+  return text;
+}
+
+DateTime IsoToDateTime(std::string_view text) {
+  if (text.size() < 17) throw ConversionError(text, "ISO 8601 date-time (yyyymmddThh:mm:ss)");
+  const int year = strToInt(text.substr(0, 4));
+  const int month = strToInt(text.substr(4, 2));
+  const int day = strToInt(text.substr(6, 2));
+  const int hour = strToInt(text.substr(9, 2));
+  const int minute = strToInt(text.substr(12, 2));
+  const int second = strToInt(text.substr(15, 2));
+  return encodeDate(year, month, day) + encodeTime(hour, minute, second, 0);
+}
+
+std::string StreamToString(Stream& stream) {
+  stream.setPosition(0);
+  std::string text;
+  char block[16384];
+  for (;;) {
+    const std::size_t got = stream.read(block, sizeof block);
+    if (got == 0) break;
+    text.append(block, got);
+  }
+  return text;
+}
+
+void StringToStream(std::string_view text, Stream& stream) {
+  stream.writeBuffer(text.data(), text.size());
+}
+
+}  // namespace td
