@@ -1,0 +1,214 @@
+#include "xml/char_conversion.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <functional>
+#include <utility>
+
+#include "xml/char_class.h"
+
+namespace td {
+namespace {
+
+// Windows-1252 from 128 to 159; the rest of the code page equals its code points.
+constexpr std::array<char16_t, 32> kHighControls = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+constexpr std::array<char16_t, 256> makeCodePage() {
+  std::array<char16_t, 256> table{};
+  for (int c = 0; c < 256; ++c) table[c] = static_cast<char16_t>(c);
+  for (int c = 0; c < 32; ++c) table[128 + c] = kHighControls[c];
+  return table;
+}
+
+constexpr std::array<char16_t, 256> kCodePage = makeCodePage();
+
+struct ReverseEntry {
+  char16_t codePoint;
+  unsigned char ansi;
+};
+
+// The code points at or above 256 with their 8-bit character, sorted for a binary search, so
+// a lookup does not walk the 256 entries for every character.
+constexpr auto makeReverseHigh() {
+  std::array<ReverseEntry, 27> entries{};
+  std::size_t count = 0;
+  for (int c = 0; c < 256; ++c) {
+    if (kCodePage[c] >= 256) entries[count++] = {kCodePage[c], static_cast<unsigned char>(c)};
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](ReverseEntry a, ReverseEntry b) { return a.codePoint < b.codePoint; });
+  return std::pair{entries, count};
+}
+
+constexpr auto kReverseHigh = makeReverseHigh();
+static_assert(kReverseHigh.second == kReverseHigh.first.size());
+
+// Code points below 256 that the code page holds at their own position: all but the 27
+// positions from 128 to 159 that it gives to other characters.
+constexpr std::array<bool, 256> makeIdentityLow() {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c) table[c] = kCodePage[c] == c;
+  return table;
+}
+
+constexpr std::array<bool, 256> kIdentityLow = makeIdentityLow();
+
+bool isContinuation(unsigned char c) {
+  return (c & 0xC0) == 0x80;
+}
+
+int leadingOnes(unsigned char c) {
+  int count = 0;
+  while (count < 8 && (c & (0x80 >> count)) != 0) ++count;
+  return count == 8 ? 1 : count;
+}
+
+// Length of the run of ASCII bytes at the start of [p, end), eight bytes per step.
+std::size_t asciiPrefix(const unsigned char* p, const unsigned char* end) {
+  const unsigned char* start = p;
+  while (end - p >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    if ((word & 0x8080808080808080ull) != 0) break;
+    p += 8;
+  }
+  while (p < end && *p < 0x80) ++p;
+  return static_cast<std::size_t>(p - start);
+}
+
+}  // namespace
+
+char16_t ansiToUnicode(unsigned char c) {
+  return kCodePage[c];
+}
+
+char unicodeToAnsi(std::uint32_t codePoint, char replacement) {
+  if (codePoint < 256) {
+    return kIdentityLow[codePoint] ? static_cast<char>(codePoint) : replacement;
+  }
+  const auto& [entries, count] = kReverseHigh;
+  const auto* found =
+      std::lower_bound(entries.begin(), entries.end(), codePoint,
+                       [](ReverseEntry entry, std::uint32_t cp) { return entry.codePoint < cp; });
+  if (found != entries.end() && found->codePoint == codePoint) {
+    return static_cast<char>(found->ansi);
+  }
+  return replacement;
+}
+
+std::string AnsiToUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    const char16_t cp = kCodePage[static_cast<unsigned char>(c)];
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+  return out;
+}
+
+void appendUtf8ToAnsi(std::string& out, std::string_view text, char replacement) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* end = p + text.size();
+  while (p < end) {
+    const std::size_t ascii = asciiPrefix(p, end);
+    out.append(reinterpret_cast<const char*>(p), ascii);
+    p += ascii;
+    if (p == end) break;
+    const unsigned char lead = *p;
+    const std::ptrdiff_t left = end - p;
+    if ((lead & 0xE0) == 0xC0 && left >= 2 && isContinuation(p[1])) {
+      const std::uint32_t cp = ((lead & 0x1Fu) << 6) | (p[1] & 0x3Fu);
+      // Overlong forms would smuggle ASCII, "<" or the terminator, past a byte check.
+      out += cp < 0x80 ? replacement : unicodeToAnsi(cp, replacement);
+      p += 2;
+    } else if ((lead & 0xF0) == 0xE0 && left >= 3 && isContinuation(p[1]) && isContinuation(p[2])) {
+      const std::uint32_t cp = ((lead & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
+      out += cp < 0x800 ? replacement : unicodeToAnsi(cp, replacement);
+      p += 3;
+    } else {
+      // A malformed sequence: its lead byte and the continuation bytes that follow it, up to
+      // the length the lead byte announces, become one replacement character.
+      const int length = leadingOnes(lead);
+      ++p;
+      for (int taken = 1; taken < length && p < end && isContinuation(*p); ++taken) ++p;
+      out += replacement;
+    }
+  }
+}
+
+std::string Utf8ToAnsi(std::string_view text, char replacement) {
+  std::string out;
+  out.reserve(text.size());
+  appendUtf8ToAnsi(out, text, replacement);
+  return out;
+}
+
+std::string TrimWs(std::string_view text) {
+  std::size_t first = 0;
+  while (first < text.size() && xml_detail::isWhitespace(text[first])) ++first;
+  std::size_t last = text.size();
+  while (last > first && xml_detail::isWhitespace(text[last - 1])) --last;
+  return std::string(text.substr(first, last - first));
+}
+
+std::string ConvertWs(std::string_view text, bool pack) {
+  std::string out;
+  out.reserve(text.size());
+  bool previousWasWhitespace = false;
+  for (char c : text) {
+    const bool whitespace = xml_detail::isWhitespace(c);
+    if (!whitespace) {
+      out += c;
+    } else if (!(pack && previousWasWhitespace)) {
+      out += ' ';
+    }
+    previousWasWhitespace = whitespace;
+  }
+  return out;
+}
+
+void trimAndPackWs(std::string& text) {
+  std::size_t write = 0;
+  bool pendingSpace = false;
+  for (char c : text) {
+    if (xml_detail::isWhitespace(c)) {
+      pendingSpace = write > 0;
+      continue;
+    }
+    if (pendingSpace) {
+      text[write++] = ' ';
+      pendingSpace = false;
+    }
+    text[write++] = c;
+  }
+  text.resize(write);
+}
+
+void SetStringSF(std::string& out, const char* first, const char* last) {
+  if (std::less<const char*>()(last, first)) {
+    out.clear();
+  } else {
+    out.assign(first, static_cast<std::size_t>(last - first) + 1);
+  }
+}
+
+std::string StrSFPas(const char* first, const char* last) {
+  std::string out;
+  SetStringSF(out, first, last);
+  return out;
+}
+
+}  // namespace td
