@@ -207,8 +207,8 @@ std::size_t MimeDecode(const void* input, std::size_t count, void* output) {
   std::uint32_t missing = 4;
   std::uint32_t bits = 0;
   const std::size_t written = MimeDecodePartial(input, count, output, missing, bits);
-  return written + MimeDecodePartialEnd(static_cast<unsigned char*>(output) + written, bits,
-                                        missing);
+  return written +
+         MimeDecodePartialEnd(static_cast<unsigned char*>(output) + written, bits, missing);
 }
 
 std::string MimeEncodeString(std::string_view data) {

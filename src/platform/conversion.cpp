@@ -9,7 +9,9 @@
 namespace td {
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool isBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 std::string_view trimBlanks(std::string_view text) {
   while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
@@ -17,7 +19,9 @@ std::string_view trimBlanks(std::string_view text) {
   return text;
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // Strips a leading sign. std::from_chars takes "-" but not "+".
 std::string_view takeSign(std::string_view text, bool& negative) {
@@ -102,8 +106,8 @@ void appendFloat(std::string& out, double value) {
     return;
   }
   char buffer[40];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
-                              std::chars_format::general, 15);
+  auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
   const char* end = result.ptr;
   const char* exponent = static_cast<const char*>(std::memchr(buffer, 'e', end - buffer));
   if (exponent == nullptr) {

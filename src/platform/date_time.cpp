@@ -40,7 +40,9 @@ const std::int64_t kLastDay = daysFromCivil(9999, 12, 31) + kUnixEpochDay;
 
 }  // namespace
 
-bool isLeapYear(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
+bool isLeapYear(int year) {
+  return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}
 
 int daysInMonth(int year, int month) {
   static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -53,9 +55,9 @@ DateTime encodeDate(int year, int month, int day) {
       day > daysInMonth(year, month)) {
     throw DateEncodeError(year, month, day);
   }
-  return static_cast<double>(daysFromCivil(year, static_cast<unsigned>(month),
-                                           static_cast<unsigned>(day)) +
-                             kUnixEpochDay);
+  return static_cast<double>(
+      daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) +
+      kUnixEpochDay);
 }
 
 DateTime encodeTime(int hour, int minute, int second, int millisecond) {

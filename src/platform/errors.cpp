@@ -46,8 +46,8 @@ StreamWriteError::StreamWriteError(std::string_view reason)
     : Exception(joined("Stream write error", reason)) {}
 
 DateEncodeError::DateEncodeError(int year, int month, int day)
-    : Exception("Invalid date: year " + std::to_string(year) + ", month " +
-                std::to_string(month) + ", day " + std::to_string(day)) {}
+    : Exception("Invalid date: year " + std::to_string(year) + ", month " + std::to_string(month) +
+                ", day " + std::to_string(day)) {}
 
 DateEncodeError::DateEncodeError(double value) : Exception("") {
   std::string text;
@@ -65,8 +65,8 @@ DateEncodeError::DateEncodeError(double value) : Exception("") {
 
 TimeEncodeError::TimeEncodeError(int hour, int minute, int second, int millisecond)
     : Exception("Invalid time: hour " + std::to_string(hour) + ", minute " +
-                std::to_string(minute) + ", second " + std::to_string(second) +
-                ", millisecond " + std::to_string(millisecond)) {}
+                std::to_string(minute) + ", second " + std::to_string(second) + ", millisecond " +
+                std::to_string(millisecond)) {}
 
 SizeOverflowError::SizeOverflowError(std::string_view what)
     : Exception("Size overflow: " + std::string(what)) {}

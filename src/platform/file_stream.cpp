@@ -12,16 +12,24 @@
 namespace td {
 namespace {
 
-std::string errnoText(int code) { return std::strerror(code); }
+std::string errnoText(int code) {
+  return std::strerror(code);
+}
 
 }  // namespace
 
 FileStream::FileStream(const std::string& path, Mode mode) : path_(path) {
   int flags = O_CLOEXEC;
   switch (mode) {
-    case Mode::OpenRead: flags |= O_RDONLY; break;
-    case Mode::OpenReadWrite: flags |= O_RDWR; break;
-    case Mode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+    case Mode::OpenRead:
+      flags |= O_RDONLY;
+      break;
+    case Mode::OpenReadWrite:
+      flags |= O_RDWR;
+      break;
+    case Mode::Create:
+      flags |= O_RDWR | O_CREAT | O_TRUNC;
+      break;
   }
   do {
     descriptor_ = ::open(path.c_str(), flags, 0666);

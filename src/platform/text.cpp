@@ -10,7 +10,8 @@ constexpr std::array<unsigned char, 256> makeLowerTable() {
   for (int c = 0; c < 256; ++c) table[c] = static_cast<unsigned char>(c);
   for (int c = 'A'; c <= 'Z'; ++c) table[c] = static_cast<unsigned char>(c + 32);
   for (int c = 0xC0; c <= 0xDE; ++c) {
-    if (c != 0xD7) table[c] = static_cast<unsigned char>(c + 32);  // 0xD7 is the multiplication sign
+    if (c != 0xD7)
+      table[c] = static_cast<unsigned char>(c + 32);  // 0xD7 is the multiplication sign
   }
   table[0x8A] = 0x9A;  // S with caron
   table[0x8C] = 0x9C;  // ligature OE
@@ -23,7 +24,9 @@ constexpr auto kLower = makeLowerTable();
 
 }  // namespace
 
-char toLower1252(char c) { return static_cast<char>(kLower[static_cast<unsigned char>(c)]); }
+char toLower1252(char c) {
+  return static_cast<char>(kLower[static_cast<unsigned char>(c)]);
+}
 
 bool sameText1252(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;

@@ -20,7 +20,9 @@ void destroyItems(std::vector<std::unique_ptr<TRpcArrayItem>>& items) {
 
 }  // namespace
 
-TRpcCustomArray::~TRpcCustomArray() { destroyItems(items_); }
+TRpcCustomArray::~TRpcCustomArray() {
+  destroyItems(items_);
+}
 
 void TRpcCustomArray::checkIndex(int index) const {
   if (index < 0 || index >= Count()) throw ListIndexError(index, Count());
@@ -37,7 +39,9 @@ TRpcArrayItem* TRpcCustomArray::append(std::unique_ptr<TRpcArrayItem> item) {
   return items_.back().get();
 }
 
-TRpcArrayItem* TRpcCustomArray::InternalAddItem() { return append(newItem()); }
+TRpcArrayItem* TRpcCustomArray::InternalAddItem() {
+  return append(newItem());
+}
 
 TRpcArrayItem* TRpcCustomArray::GetItems(int index) const {
   checkIndex(index);
@@ -62,10 +66,18 @@ void TRpcCustomArray::SetItems(int index, std::unique_ptr<TRpcArrayItem> item) {
   destroyItems(replaced);
 }
 
-void TRpcCustomArray::AddItem(std::string_view text) { InternalAddItem()->SetAsString(text); }
-void TRpcCustomArray::AddItem(std::int32_t value) { InternalAddItem()->SetAsInteger(value); }
-void TRpcCustomArray::AddItem(bool value) { InternalAddItem()->SetAsBoolean(value); }
-void TRpcCustomArray::AddItem(double value) { InternalAddItem()->SetAsFloat(value); }
+void TRpcCustomArray::AddItem(std::string_view text) {
+  InternalAddItem()->SetAsString(text);
+}
+void TRpcCustomArray::AddItem(std::int32_t value) {
+  InternalAddItem()->SetAsInteger(value);
+}
+void TRpcCustomArray::AddItem(bool value) {
+  InternalAddItem()->SetAsBoolean(value);
+}
+void TRpcCustomArray::AddItem(double value) {
+  InternalAddItem()->SetAsFloat(value);
+}
 
 void TRpcCustomArray::AddItem(RpcStructPtr value) {
   auto item = newItem();
@@ -95,9 +107,13 @@ void TRpcCustomArray::AddItemBase64StrFromStream(Stream& stream) {
   InternalAddItem()->Base64StrLoadFromStream(stream);
 }
 
-void TRpcCustomArray::AddItemDateTime(DateTime value) { InternalAddItem()->SetAsDateTime(value); }
+void TRpcCustomArray::AddItemDateTime(DateTime value) {
+  InternalAddItem()->SetAsDateTime(value);
+}
 
-void TRpcCustomArray::Clear() { destroyItems(items_); }
+void TRpcCustomArray::Clear() {
+  destroyItems(items_);
+}
 
 void TRpcCustomArray::Delete(int index) {
   checkIndex(index);
@@ -115,13 +131,26 @@ std::string TRpcArray::GetAsXML() const {
 
 void TRpcArray::LoadRawData(TDataType dataType, std::string_view text) {
   switch (dataType) {
-    case dtFloat: AddItem(strToFloat(text)); break;
-    case dtInteger: AddItem(strToInt(text)); break;
-    case dtString: AddItem(text); break;
-    case dtBoolean: AddItem(strToBool(text)); break;
-    case dtDateTime: AddItemDateTime(IsoToDateTime(text)); break;
-    case dtBase64: AddItemBase64Raw(text); break;
-    default: break;
+    case dtFloat:
+      AddItem(strToFloat(text));
+      break;
+    case dtInteger:
+      AddItem(strToInt(text));
+      break;
+    case dtString:
+      AddItem(text);
+      break;
+    case dtBoolean:
+      AddItem(strToBool(text));
+      break;
+    case dtDateTime:
+      AddItemDateTime(IsoToDateTime(text));
+      break;
+    case dtBase64:
+      AddItemBase64Raw(text);
+      break;
+    default:
+      break;
   }
 }
 

@@ -24,7 +24,9 @@ void TRpcFunction::SetError(std::int32_t code, std::string_view message) {
   errorMsg_ = std::move(text);
 }
 
-void TRpcFunction::GetBodyXML(std::string& lines) const { appendParams(lines, *this); }
+void TRpcFunction::GetBodyXML(std::string& lines) const {
+  appendParams(lines, *this);
+}
 
 std::string TRpcFunction::GetRequestXML() const {
   std::string xml;

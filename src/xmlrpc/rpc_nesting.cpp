@@ -49,7 +49,9 @@ const void* containerIdentity(const IRpcCustomArray* array) {
   return dynamic_cast<const void*>(array);
 }
 
-const void* containerIdentity(const IRpcStruct* value) { return dynamic_cast<const void*>(value); }
+const void* containerIdentity(const IRpcStruct* value) {
+  return dynamic_cast<const void*>(value);
+}
 
 void checkNoCycle(const void* owner, const IRpcCustomArray* candidate) {
   checkTree(owner, {candidate, nullptr});

@@ -20,7 +20,9 @@ void destroyItems(std::vector<std::unique_ptr<TRpcStructItem>>& items) {
 
 }  // namespace
 
-TRpcStruct::~TRpcStruct() { destroyItems(items_); }
+TRpcStruct::~TRpcStruct() {
+  destroyItems(items_);
+}
 
 int TRpcStruct::find(std::string_view key) const {
   for (std::size_t i = 0; i < keys_.size(); ++i) {
@@ -83,7 +85,9 @@ int TRpcStruct::IndexOf(std::string_view key) const {
   return index;
 }
 
-TRpcStructItem* TRpcStruct::GetKeys(std::string_view key) const { return GetItems(IndexOf(key)); }
+TRpcStructItem* TRpcStruct::GetKeys(std::string_view key) const {
+  return GetItems(IndexOf(key));
+}
 
 void TRpcStruct::SetKeys(std::string_view key, std::unique_ptr<TRpcStructItem> item) {
   SetItems(IndexOf(key), std::move(item));
@@ -146,7 +150,9 @@ void TRpcStruct::Delete(int index) {
   destroyItems(removed);
 }
 
-void TRpcStruct::Delete(std::string_view key) { Delete(IndexOf(key)); }
+void TRpcStruct::Delete(std::string_view key) {
+  Delete(IndexOf(key));
+}
 
 void TRpcStruct::Clear() {
   destroyItems(items_);
@@ -161,13 +167,26 @@ std::string TRpcStruct::GetAsXML() const {
 
 void TRpcStruct::LoadRawData(TDataType dataType, std::string_view key, std::string_view text) {
   switch (dataType) {
-    case dtFloat: AddItem(key, strToFloat(text)); break;
-    case dtInteger: AddItem(key, strToInt(text)); break;
-    case dtString: AddItem(key, text); break;
-    case dtBoolean: AddItem(key, strToBool(text)); break;
-    case dtDateTime: AddItemDateTime(key, IsoToDateTime(text)); break;
-    case dtBase64: AddItemBase64Raw(key, text); break;
-    default: break;
+    case dtFloat:
+      AddItem(key, strToFloat(text));
+      break;
+    case dtInteger:
+      AddItem(key, strToInt(text));
+      break;
+    case dtString:
+      AddItem(key, text);
+      break;
+    case dtBoolean:
+      AddItem(key, strToBool(text));
+      break;
+    case dtDateTime:
+      AddItemDateTime(key, IsoToDateTime(text));
+      break;
+    case dtBase64:
+      AddItemBase64Raw(key, text);
+      break;
+    default:
+      break;
   }
 }
 

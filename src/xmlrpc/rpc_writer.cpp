@@ -61,7 +61,9 @@ bool appendScalar(std::string& out, const TRpcCustomItem& item, Place place) {
   }
 }
 
-bool hasValue(TDataType type) { return type >= dtFloat && type <= dtArray; }
+bool hasValue(TDataType type) {
+  return type >= dtFloat && type <= dtArray;
+}
 
 // One open array or struct; `after` is written once its closing lines are.
 struct Frame {

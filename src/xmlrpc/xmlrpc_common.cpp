@@ -26,17 +26,26 @@ void appendEncodedEntities(std::string& out, std::string_view text) {
   const char* p = text.data();
   const char* end = p + text.size();
   while (p != end) {
-    const char* special = std::find_if(p, end, [](char c) {
-      return c == '&' || c == '<' || c == '>' || c == '"' || c == '\'';
-    });
+    const char* special = std::find_if(
+        p, end, [](char c) { return c == '&' || c == '<' || c == '>' || c == '"' || c == '\''; });
     out.append(p, static_cast<std::size_t>(special - p));
     if (special == end) break;
     switch (*special) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += "&apos;"; break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += "&apos;";
+        break;
     }
     p = special + 1;
   }
@@ -55,8 +64,7 @@ std::string DecodeEntities(std::string_view text) {
   std::string result;
   result.reserve(text.size());
   std::size_t start = 0;
-  for (std::size_t at = text.find('&'); at != std::string_view::npos;
-       at = text.find('&', at + 1)) {
+  for (std::size_t at = text.find('&'); at != std::string_view::npos; at = text.find('&', at + 1)) {
     for (const Entity& entity : kEntities) {
       if (text.compare(at, entity.name.size(), entity.name) == 0) {
         result.append(text, start, at - start);

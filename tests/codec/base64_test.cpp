@@ -18,9 +18,12 @@ std::string bytes(std::size_t count) {
 }
 
 TEST(Base64Encode, KnownTexts) {
-  struct Case { const char* data; const char* text; };
-  const Case cases[] = {{"", ""},         {"M", "TQ=="},         {"Ma", "TWE="},
-                        {"Man", "TWFu"},  {"Many", "TWFueQ=="},  {"\xFF\xFE\xFD", "//79"}};
+  struct Case {
+    const char* data;
+    const char* text;
+  };
+  const Case cases[] = {{"", ""},        {"M", "TQ=="},        {"Ma", "TWE="},
+                        {"Man", "TWFu"}, {"Many", "TWFueQ=="}, {"\xFF\xFE\xFD", "//79"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.data);
     EXPECT_EQ(MimeEncodeString(c.data), c.text);
@@ -30,10 +33,14 @@ TEST(Base64Encode, KnownTexts) {
 }
 
 TEST(Base64Encode, LineLayout) {
-  struct Case { std::size_t count; std::size_t length; std::size_t breaks; };
+  struct Case {
+    std::size_t count;
+    std::size_t length;
+    std::size_t breaks;
+  };
   // 57 bytes fill exactly one line; the 58th starts a second; no CR LF ends the text.
-  const Case cases[] = {{56, 76, 0}, {57, 76, 0}, {58, 82, 1}, {114, 154, 1}, {115, 160, 2},
-                        {1000, 1370, 17}};
+  const Case cases[] = {{56, 76, 0},   {57, 76, 0},   {58, 82, 1},
+                        {114, 154, 1}, {115, 160, 2}, {1000, 1370, 17}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.count);
     const std::string data = bytes(c.count);
@@ -41,7 +48,8 @@ TEST(Base64Encode, LineLayout) {
     EXPECT_EQ(text.size(), c.length);
     EXPECT_EQ(MimeEncodedSize(c.count), c.length);
     std::size_t breaks = 0;
-    for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) {
+    for (std::size_t at = text.find("\r\n"); at != std::string::npos;
+         at = text.find("\r\n", at + 2)) {
       EXPECT_EQ((at - breaks * 78) % 78, 76u) << "line break at " << at;
       ++breaks;
     }
@@ -63,10 +71,13 @@ TEST(Base64Encode, FullLinesTakeOnlyCompleteBlocks) {
 }
 
 TEST(Base64Decode, SkipsWhatIsNotInTheAlphabet) {
-  struct Case { const char* text; const char* data; };
+  struct Case {
+    const char* text;
+    const char* data;
+  };
   const Case cases[] = {
-      {"TW Fu\r\n", "Man"},   {"TWE", "Ma"},        {"TQ", "M"},       {"T", ""},
-      {"T\x80W*F.u", "Man"},  {"TQ====", "M"},      {"==TWFu==", "Man"}, {"", ""},
+      {"TW Fu\r\n", "Man"},       {"TWE", "Ma"},   {"TQ", "M"},         {"T", ""},
+      {"T\x80W*F.u", "Man"},      {"TQ====", "M"}, {"==TWFu==", "Man"}, {"", ""},
       {"TWFu\r\nTWFu", "ManMan"},
   };
   for (const auto& c : cases) {
@@ -110,7 +121,11 @@ TEST(Base64Sizes, BoundsAndOverflow) {
 }
 
 TEST(Base64BasicAuthentication, SplitsUserAndPassword) {
-  struct Case { std::string credentials; const char* user; const char* password; };
+  struct Case {
+    std::string credentials;
+    const char* user;
+    const char* password;
+  };
   const Case cases[] = {
       {"Basic " + MimeEncodeString("alice:s3cr:et"), "alice", "s3cr:et"},
       {"Basic " + MimeEncodeString("alice"), "alice", ""},

@@ -11,11 +11,20 @@ namespace td {
 namespace {
 
 TEST(ConversionInt, AcceptsDecimalWithBlanksAndSign) {
-  struct Case { const char* text; std::int32_t value; };
+  struct Case {
+    const char* text;
+    std::int32_t value;
+  };
   const Case cases[] = {
-      {"0", 0},           {"42", 42},       {"-42", -42},         {"+7", 7},
-      {" 12 ", 12},       {"\t\r\n5\n", 5}, {"2147483647", INT32_MAX},
-      {"-2147483648", INT32_MIN},           {"007", 7},
+      {"0", 0},
+      {"42", 42},
+      {"-42", -42},
+      {"+7", 7},
+      {" 12 ", 12},
+      {"\t\r\n5\n", 5},
+      {"2147483647", INT32_MAX},
+      {"-2147483648", INT32_MIN},
+      {"007", 7},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -24,8 +33,19 @@ TEST(ConversionInt, AcceptsDecimalWithBlanksAndSign) {
 }
 
 TEST(ConversionInt, RejectsEverythingElseNamingTheText) {
-  const char* cases[] = {"", " ", "-", "+-1", "1 2", "0x10", "1e3", "2147483648",
-                         "-2147483649", "12a", "1.0", "--1", "99999999999999999999999"};
+  const char* cases[] = {"",
+                         " ",
+                         "-",
+                         "+-1",
+                         "1 2",
+                         "0x10",
+                         "1e3",
+                         "2147483648",
+                         "-2147483649",
+                         "12a",
+                         "1.0",
+                         "--1",
+                         "99999999999999999999999"};
   for (const char* text : cases) {
     SCOPED_TRACE(text);
     try {
@@ -39,9 +59,12 @@ TEST(ConversionInt, RejectsEverythingElseNamingTheText) {
 }
 
 TEST(ConversionFloat, ParsesWithPointWhateverTheLocale) {
-  struct Case { const char* text; double value; };
-  const Case cases[] = {{"1.5", 1.5},   {"-0.25", -0.25}, {" 3 ", 3.0}, {".5", 0.5},
-                        {"1E3", 1000},  {"2.5e-3", 0.0025}, {"+4", 4}};
+  struct Case {
+    const char* text;
+    double value;
+  };
+  const Case cases[] = {{"1.5", 1.5},  {"-0.25", -0.25},   {" 3 ", 3.0}, {".5", 0.5},
+                        {"1E3", 1000}, {"2.5e-3", 0.0025}, {"+4", 4}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_DOUBLE_EQ(strToFloat(c.text), c.value);
@@ -66,7 +89,10 @@ TEST(ConversionBool, NumbersAndWordsInAnyCase) {
 }
 
 TEST(ConversionFloatText, ShortestFormWithFifteenDigits) {
-  struct Case { double value; const char* text; };
+  struct Case {
+    double value;
+    const char* text;
+  };
   const Case cases[] = {
       {0.0, "0"},
       {-0.0, "0"},

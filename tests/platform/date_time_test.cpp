@@ -66,8 +66,12 @@ TEST(DateTime, LinearBeforeTheEpoch) {
 }
 
 TEST(DateTime, DecodeRejectsValuesWithoutADate) {
-  const double bad[] = {std::nan(""), std::numeric_limits<double>::infinity(),
-                        -std::numeric_limits<double>::infinity(), -693594.0, 2958466.0, 1e300};
+  const double bad[] = {std::nan(""),
+                        std::numeric_limits<double>::infinity(),
+                        -std::numeric_limits<double>::infinity(),
+                        -693594.0,
+                        2958466.0,
+                        1e300};
   for (double value : bad) {
     SCOPED_TRACE(value);
     EXPECT_THROW(decodeDateTime(value), DateEncodeError);

@@ -1,3 +1,5 @@
+#include "platform/stream.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -6,7 +8,6 @@
 
 #include "platform/errors.h"
 #include "platform/file_stream.h"
-#include "platform/stream.h"
 #include "platform/text.h"
 
 namespace td {
@@ -39,8 +40,8 @@ TEST(MemoryStream, ReadWriteSeekAndSize) {
 class FileStreamTest : public testing::Test {
  protected:
   void SetUp() override {
-    directory_ = std::filesystem::temp_directory_path() /
-                 ("td_stream_" + std::to_string(::getpid()));
+    directory_ =
+        std::filesystem::temp_directory_path() / ("td_stream_" + std::to_string(::getpid()));
     std::filesystem::create_directories(directory_);
   }
   void TearDown() override { std::filesystem::remove_all(directory_); }

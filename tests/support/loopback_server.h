@@ -1,0 +1,131 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace td::test {
+
+// A scripted TCP peer on 127.0.0.1 for tests. It listens on an ephemeral port from its
+// constructor on, accepts one connection per script in order on its own thread, captures
+// every byte the client sends, replies with the script's chunks and ends the connection the
+// script's way. Every wait is bounded, and the destructor wakes and joins the thread and
+// closes every socket.
+//
+//   LoopbackServer server({.waitFor = "\r\n\r\n", .chunks = {{"HTTP/1.0 200 OK\r\n\r\n"}}});
+//   client.SetPort(server.port());
+//   ...
+//   EXPECT_EQ(server.received(), "GET / HTTP/1.0\r\n\r\n");
+class LoopbackServer {
+ public:
+  struct Chunk {
+    std::string bytes;
+    // Waited before the chunk is sent, reading (and capturing) what the client sends.
+    int pauseBeforeMs = 0;
+  };
+
+  enum class Ending {
+    // Sends FIN, reads what the client still sends (so Linux sends no reset), then closes.
+    Close,
+    // Sends FIN and keeps reading until the client closes.
+    HalfClose,
+    // Aborts with a reset (SO_LINGER 0).
+    Reset,
+    // Keeps the connection open and reads until the client closes.
+    Hold,
+  };
+
+  struct Script {
+    // The reply starts once the captured bytes contain this (at once when empty).
+    std::string waitFor;
+    std::vector<Chunk> chunks;
+    Ending ending = Ending::Close;
+  };
+
+  explicit LoopbackServer(Script script);
+  explicit LoopbackServer(std::vector<Script> scripts);
+  ~LoopbackServer();
+  LoopbackServer(const LoopbackServer&) = delete;
+  LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+  int port() const { return port_; }
+  // What the client sent on the given connection, once that connection has ended (waits up
+  // to 10 s; "" if it did not end by then).
+  std::string received(std::size_t connection = 0);
+  // What the given connection has captured so far, without waiting.
+  std::string receivedSoFar(std::size_t connection = 0);
+  std::size_t acceptedCount();
+
+ private:
+  void run();
+  void serve(int client, std::size_t index);
+  // Waits for events on fd (up to timeoutMs, -1 without limit) or the stop signal: the
+  // returned revents, 0 on timeout, -1 when stopping.
+  int waitFor(int fd, short events, int timeoutMs);
+  // Reads what is there into the capture; false once the client has closed or failed.
+  bool readSome(int client, std::size_t index);
+  bool sendAll(int client, std::size_t index, const std::string& bytes);
+  void pause(int client, std::size_t index, int milliseconds);
+  void drainUntilClosed(int client, std::size_t index, int quietMs, int limitMs);
+
+  std::vector<Script> scripts_;
+  int listener_ = -1;
+  int wakeRead_ = -1;
+  int wakeWrite_ = -1;
+  int port_ = 0;
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::string> captured_;
+  std::vector<bool> finished_;
+  std::size_t accepted_ = 0;
+  std::thread thread_;
+};
+
+// A socket on 127.0.0.1 that keeps a port taken: listening (connects succeed and wait in
+// the backlog) or only bound (connects are refused).
+class HeldPort {
+ public:
+  // port 0 takes an ephemeral one. Throws std::runtime_error when the port is taken.
+  HeldPort(int port, bool listening, int backlog = 16);
+  ~HeldPort();
+  HeldPort(const HeldPort&) = delete;
+  HeldPort& operator=(const HeldPort&) = delete;
+
+  int port() const { return port_; }
+  int descriptor() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+// A listener whose backlog is full, so a further connect to it stays pending: connects
+// made against it time out instead of being refused or accepted. Holds the sockets that
+// fill the backlog.
+class UnansweredPort {
+ public:
+  UnansweredPort();
+  ~UnansweredPort();
+  UnansweredPort(const UnansweredPort&) = delete;
+  UnansweredPort& operator=(const UnansweredPort&) = delete;
+
+  int port() const { return listener_.port(); }
+  // Whether a connect to it was seen to stay pending while it was set up.
+  bool pending() const { return pending_; }
+
+ private:
+  HeldPort listener_;
+  std::vector<int> fillers_;
+  bool pending_ = false;
+};
+
+// Open descriptors and threads of this process, to show that nothing leaks.
+int openDescriptorCount();
+int threadCount();
+
+}  // namespace td::test
