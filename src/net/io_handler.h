@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "net/component.h"
+
+namespace td {
+
+// The byte transport under a connection: open, connect, wait, receive, send, close.
+class TIdIOHandler : public TIdComponent {
+ public:
+  virtual void Accepted() {}
+  virtual void Close() { active_ = false; }
+  // Connects to host:port from the given local binding; timeout in ms (-1 and 0: the plain
+  // blocking connect, -2 and below: no limit).
+  virtual void ConnectTo(const std::string& host, int port, const std::string& boundIp,
+                         int boundPort, int boundPortFrom, int boundPortTo, int timeout);
+  virtual bool IsConnected() { return active_; }
+  virtual void Open() { active_ = true; }
+  // Whether bytes or the peer's close can be read within ms (-2: no limit).
+  virtual bool Readable(int ms) = 0;
+  // The count of bytes moved, 0 when the peer has closed (receive), -1 on failure with the
+  // code for the stack's CheckForSocketError.
+  virtual std::int64_t Receive(void* buffer, std::size_t length) = 0;
+  virtual std::int64_t Send(const void* buffer, std::size_t length) = 0;
+
+  bool Active() const { return active_; }
+
+ private:
+  bool active_ = false;
+};
+
+}  // namespace td

@@ -1,0 +1,96 @@
+#include "net/io_handler_socket.h"
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+#include "net/anti_freeze.h"
+#include "net/net_exception.h"
+
+namespace td {
+namespace {
+
+// The limit of a connect without timeout while the anti-freeze hook runs, so that a user
+// interface that keeps handling events is not kept waiting by a silent host for ever.
+constexpr int kAntiFreezeConnectTimeoutMs = 120000;
+
+}  // namespace
+
+TIdIOHandlerSocket::TIdIOHandlerSocket() = default;
+
+TIdIOHandlerSocket::~TIdIOHandlerSocket() {
+  // The socket must go while this component still holds its share of the stack.
+  binding_.reset();
+}
+
+void TIdIOHandlerSocket::Open() {
+  TIdIOHandler::Open();
+  if (binding_) {
+    binding_->Reset(true);
+  } else {
+    binding_ = std::make_unique<TIdSocketHandle>();
+  }
+}
+
+void TIdIOHandlerSocket::Close() {
+  if (binding_) binding_->CloseSocket();
+  TIdIOHandler::Close();
+}
+
+void TIdIOHandlerSocket::ConnectTo(const std::string& host, int port, const std::string& boundIp,
+                                   int boundPort, int boundPortFrom, int boundPortTo, int timeout) {
+  if (socksInfo_.Version != TIdSocksVersion::svNoSocks) throw EIdSocksError();
+  if (!binding_) binding_ = std::make_unique<TIdSocketHandle>();
+
+  binding_->AllocateSocket(SOCK_STREAM, 0);
+  binding_->SetIP(boundIp);
+  binding_->SetPort(boundPort);
+  binding_->SetClientPortMin(boundPortFrom);
+  binding_->SetClientPortMax(boundPortTo);
+  binding_->Bind();
+
+  TIdStack& stack = *GStack();
+  if (!TIdStack::IsIP(host)) ReportStatus(TIdStatus::stResolving, host);
+  binding_->SetPeer(stack.ResolveHost(host), port);
+  applyNagle();
+  ReportStatus(TIdStatus::stConnecting, binding_->PeerIP());
+
+  if (timeout != -1 && timeout != 0) {
+    binding_->ConnectWithTimeout(timeout);
+  } else if (TIdAntiFreezeBase::HookInUse()) {
+    binding_->ConnectWithTimeout(kAntiFreezeConnectTimeoutMs);
+  } else {
+    stack.CheckForSocketError(binding_->Connect(AF_INET));
+  }
+}
+
+bool TIdIOHandlerSocket::IsConnected() {
+  return binding_ && binding_->HandleAllocated();
+}
+
+bool TIdIOHandlerSocket::Readable(int ms) {
+  if (!binding_) throw EIdClosedSocket();
+  return binding_->Readable(ms);
+}
+
+std::int64_t TIdIOHandlerSocket::Receive(void* buffer, std::size_t length) {
+  if (!IsConnected()) throw EIdClosedSocket();
+  return binding_->Receive(buffer, length);
+}
+
+std::int64_t TIdIOHandlerSocket::Send(const void* buffer, std::size_t length) {
+  if (!IsConnected()) throw EIdClosedSocket();
+  return binding_->Send(buffer, length);
+}
+
+void TIdIOHandlerSocket::SetUseNagle(bool useNagle) {
+  useNagle_ = useNagle;
+  if (IsConnected()) applyNagle();
+}
+
+void TIdIOHandlerSocket::applyNagle() {
+  const int noDelay = useNagle_ ? 0 : 1;
+  binding_->SetSocketOption(IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
+}
+
+}  // namespace td

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <memory>
+
+#include "net/io_handler.h"
+#include "net/socket_handle.h"
+#include "net/socks_info.h"
+
+namespace td {
+
+// The byte transport over one TCP socket.
+class TIdIOHandlerSocket : public TIdIOHandler {
+ public:
+  TIdIOHandlerSocket();
+  ~TIdIOHandlerSocket() override;
+
+  // Creates the socket handle, or closes and resets the one it has.
+  void Open() override;
+  void Close() override;
+  // Resolves, binds, connects. Timeout: neither -1 nor 0 waits at most that long (-2 and
+  // below: no limit) and raises EIdConnectTimeout; otherwise a plain blocking connect, or
+  // one limited to 120 s while the anti-freeze hook is in use. Raises EIdSocketError
+  // (10061 when refused), the bind errors of TIdSocketHandle, EIdSocksError.
+  void ConnectTo(const std::string& host, int port, const std::string& boundIp, int boundPort,
+                 int boundPortFrom, int boundPortTo, int timeout) override;
+  bool IsConnected() override;
+  bool Readable(int ms) override;
+  // Raise EIdClosedSocket when not connected.
+  std::int64_t Receive(void* buffer, std::size_t length) override;
+  std::int64_t Send(const void* buffer, std::size_t length) override;
+
+  // Null until Open.
+  TIdSocketHandle* Binding() { return binding_.get(); }
+  bool UseNagle() const { return useNagle_; }
+  // Applies at once when connected.
+  void SetUseNagle(bool useNagle);
+  TIdSocksInfo& SocksInfo() { return socksInfo_; }
+  void SetSocksInfo(const TIdSocksInfo& info) { socksInfo_ = info; }
+
+ private:
+  void applyNagle();
+
+  std::unique_ptr<TIdSocketHandle> binding_;
+  bool useNagle_ = true;
+  TIdSocksInfo socksInfo_;
+};
+
+}  // namespace td

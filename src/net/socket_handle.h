@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "net/stack.h"
+
+namespace td {
+
+// One socket with its local and peer binding. Closing it (explicitly or by destruction)
+// shuts down the sending side and releases the descriptor. Needs a live stack (a transport
+// component) for every call.
+class TIdSocketHandle {
+ public:
+  TIdSocketHandle() { Reset(true); }
+  ~TIdSocketHandle() { CloseSocket(); }
+  TIdSocketHandle(const TIdSocketHandle&) = delete;
+  TIdSocketHandle& operator=(const TIdSocketHandle&) = delete;
+
+  // Closes any socket first. Raises EIdInvalidSocket and leaves the handle without a socket.
+  void AllocateSocket(int type, int protocol = 0);
+  // Binds to IP/Port, or, with Port 0 and a client port range, to the highest free port of
+  // the range. Raises EIdCouldNotBindSocket, EIdInvalidPortRange, EIdCanNotBindPortInRange,
+  // EIdSocketError (10022 for a port outside 0-65535); the socket stays open on failure.
+  void Bind();
+  void SetPeer(const std::string& ip, int port);
+  // The platform result (0, or -1 with the code for CheckForSocketError). Raises
+  // EIdSocketError 10022 for a peer port outside 0-65535.
+  int Connect(int family = 2);
+  // Connects without blocking longer than timeout ms (-2: forever), waiting in slices that
+  // call the anti-freeze hook. Raises EIdConnectTimeout or EIdSocketError.
+  void ConnectWithTimeout(int timeout);
+  // Waits until bytes (or the peer's close) can be read; ms -2 waits forever. Raises
+  // EIdConnClosedGracefully when there is no socket, EIdSocketError when the wait fails.
+  bool Readable(int ms);
+  std::int64_t Receive(void* buffer, std::size_t length, int flags = 0);
+  std::int64_t Send(const void* buffer, std::size_t length, int flags = 0);
+  // Raises EIdSocketError.
+  void SetSocketOption(int level, int name, const void* value, int length);
+  void CloseSocket();
+  void Reset(bool resetLocal);
+  void RefreshLocalBinding();
+  void RefreshPeerBinding();
+
+  bool HandleAllocated() const { return handleAllocated_; }
+  TIdStackSocketHandle Handle() const { return socket_; }
+  const std::string& IP() const { return ip_; }
+  void SetIP(const std::string& ip) { ip_ = ip; }
+  int Port() const { return port_; }
+  void SetPort(int port) { port_ = port; }
+  const std::string& PeerIP() const { return peerIp_; }
+  int PeerPort() const { return peerPort_; }
+  int ClientPortMin() const { return clientPortMin_; }
+  void SetClientPortMin(int port) { clientPortMin_ = port; }
+  int ClientPortMax() const { return clientPortMax_; }
+  void SetClientPortMax(int port) { clientPortMax_ = port; }
+
+ private:
+  bool readableOnce(int ms);
+
+  TIdStackSocketHandle socket_ = kInvalidSocket;
+  bool handleAllocated_ = false;
+  std::string ip_;
+  int port_ = 0;
+  std::string peerIp_;
+  int peerPort_ = 0;
+  int clientPortMin_ = 0;
+  int clientPortMax_ = 0;
+};
+
+}  // namespace td

@@ -1,0 +1,343 @@
+#include "net/stack_posix.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <memory>
+
+#include "net/net_exception.h"
+#include "platform/process_info.h"
+
+namespace td {
+namespace {
+
+thread_local int tPlatformError = 0;
+
+// Remembers errno (read right after the failing call) and passes the result on.
+template <typename Result>
+Result failed(Result result) {
+  tPlatformError = TIdStackPosix::MapErrno(errno);
+  return result;
+}
+
+sockaddr_in makeAddress(const std::string& ip, int port) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = ip.empty() ? htonl(INADDR_ANY) : htonl(TIdStack::TextToAddress(ip));
+  return address;
+}
+
+void readAddress(const sockaddr_in& address, std::string& ip, int& port) {
+  ip = TIdStack::AddressToText(ntohl(address.sin_addr.s_addr));
+  port = ntohs(address.sin_port);
+}
+
+// poll() that resumes after a signal with the time that is left; a negative timeout waits
+// forever.
+int pollRetrying(pollfd* descriptors, nfds_t count, int timeout) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout < 0 ? 0 : timeout);
+  int remaining = timeout < 0 ? -1 : timeout;
+  while (true) {
+    const int result = ::poll(descriptors, count, remaining);
+    if (result >= 0) return result;
+    if (errno != EINTR) return failed(-1);
+    if (timeout >= 0) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      remaining = left > 0 ? static_cast<int>(left) : 0;
+    }
+  }
+}
+
+}  // namespace
+
+TIdStackPosix::TIdStackPosix() {
+  IgnoreBrokenPipeSignal();
+}
+
+int TIdStackPosix::MapErrno(int error) {
+  switch (error) {
+    case EINTR:
+      return 10004;
+    case EBADF:
+      return 10009;
+    case EACCES:
+    case EPERM:
+      return 10013;
+    case EFAULT:
+      return 10014;
+    case EINVAL:
+      return 10022;
+    case EMFILE:
+    case ENFILE:
+      return 10024;
+    case EAGAIN:
+      return 10035;
+    case EINPROGRESS:
+      return 10036;
+    case EALREADY:
+      return 10037;
+    case ENOTSOCK:
+      return 10038;
+    case EDESTADDRREQ:
+      return 10039;
+    case EMSGSIZE:
+      return 10040;
+    case EPROTOTYPE:
+      return 10041;
+    case ENOPROTOOPT:
+      return 10042;
+    case EPROTONOSUPPORT:
+      return 10043;
+    case ESOCKTNOSUPPORT:
+      return 10044;
+    case EOPNOTSUPP:
+      return 10045;
+    case EPFNOSUPPORT:
+      return 10046;
+    case EAFNOSUPPORT:
+      return 10047;
+    case EADDRINUSE:
+      return 10048;
+    case EADDRNOTAVAIL:
+      return 10049;
+    case ENETDOWN:
+      return 10050;
+    case ENETUNREACH:
+      return 10051;
+    case ENETRESET:
+      return 10052;
+    case ECONNABORTED:
+      return 10053;
+    case ECONNRESET:
+    case EPIPE:
+      return 10054;
+    case ENOBUFS:
+    case ENOMEM:
+      return 10055;
+    case EISCONN:
+      return 10056;
+    case ENOTCONN:
+      return 10057;
+    case ESHUTDOWN:
+      return 10058;
+    case ETOOMANYREFS:
+      return 10059;
+    case ETIMEDOUT:
+      return 10060;
+    case ECONNREFUSED:
+      return 10061;
+    case ELOOP:
+      return 10062;
+    case ENAMETOOLONG:
+      return 10063;
+    case EHOSTDOWN:
+      return 10064;
+    case EHOSTUNREACH:
+      return 10065;
+    case ENOTEMPTY:
+      return 10066;
+    default:
+      return error;
+  }
+}
+
+int TIdStackPosix::MapLookupError(int result, int systemErrno) {
+  switch (result) {
+    case EAI_NONAME:
+    case EAI_NODATA:
+    case EAI_FAIL:
+      return kSocketErrorHostNotFound;
+    case EAI_AGAIN:
+      return kSocketErrorTryAgain;
+    case EAI_SYSTEM:
+      return MapErrno(systemErrno);
+    case EAI_MEMORY:
+      return 10055;
+    default:
+      return kSocketErrorHostNotFound;
+  }
+}
+
+TIdStackSocketHandle TIdStackPosix::NewSocket(int type, int protocol) {
+  const int socket = ::socket(AF_INET, type | SOCK_CLOEXEC, protocol);
+  if (socket < 0) {
+    failed(-1);
+    throw EIdInvalidSocket();
+  }
+  return socket;
+}
+
+int TIdStackPosix::Bind(TIdStackSocketHandle socket, const std::string& ip, int port) {
+  const sockaddr_in address = makeAddress(ip, port);
+  if (::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    return failed(-1);
+  }
+  return 0;
+}
+
+int TIdStackPosix::Connect(TIdStackSocketHandle socket, const std::string& ip, int port) {
+  const sockaddr_in address = makeAddress(ip, port);
+  if (::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+    return 0;
+  }
+  // A connect interrupted by a signal goes on in the background; the caller waits for it
+  // as for a non-blocking one.
+  if (errno == EINTR) errno = EINPROGRESS;
+  return failed(-1);
+}
+
+std::int64_t TIdStackPosix::Send(TIdStackSocketHandle socket, const void* buffer,
+                                 std::size_t length, int flags) {
+  while (true) {
+    const ssize_t sent = ::send(socket, buffer, length, flags | MSG_NOSIGNAL);
+    if (sent >= 0) return sent;
+    if (errno != EINTR) return failed<std::int64_t>(-1);
+  }
+}
+
+std::int64_t TIdStackPosix::Receive(TIdStackSocketHandle socket, void* buffer, std::size_t length,
+                                    int flags) {
+  while (true) {
+    const ssize_t received = ::recv(socket, buffer, length, flags);
+    if (received >= 0) return received;
+    if (errno != EINTR) return failed<std::int64_t>(-1);
+  }
+}
+
+int TIdStackPosix::Shutdown(TIdStackSocketHandle socket, int how) {
+  return ::shutdown(socket, how) == 0 ? 0 : failed(-1);
+}
+
+int TIdStackPosix::Close(TIdStackSocketHandle socket) {
+  // Linux releases the descriptor even when close() reports EINTR; never retry.
+  return ::close(socket) == 0 ? 0 : failed(-1);
+}
+
+int TIdStackPosix::SetSocketOption(TIdStackSocketHandle socket, int level, int name,
+                                   const void* value, int length) {
+  return ::setsockopt(socket, level, name, value, static_cast<socklen_t>(length)) == 0 ? 0
+                                                                                       : failed(-1);
+}
+
+int TIdStackPosix::GetSocketOption(TIdStackSocketHandle socket, int level, int name, void* value,
+                                   int& length) {
+  auto size = static_cast<socklen_t>(length);
+  if (::getsockopt(socket, level, name, value, &size) != 0) return failed(-1);
+  length = static_cast<int>(size);
+  return 0;
+}
+
+int TIdStackPosix::LocalAddress(TIdStackSocketHandle socket, std::string& ip, int& port) {
+  sockaddr_in address{};
+  socklen_t size = sizeof address;
+  if (::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+    return failed(-1);
+  }
+  readAddress(address, ip, port);
+  return 0;
+}
+
+int TIdStackPosix::PeerAddress(TIdStackSocketHandle socket, std::string& ip, int& port) {
+  sockaddr_in address{};
+  socklen_t size = sizeof address;
+  if (::getpeername(socket, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+    return failed(-1);
+  }
+  readAddress(address, ip, port);
+  return 0;
+}
+
+int TIdStackPosix::SetBlocking(TIdStackSocketHandle socket, bool blocking) {
+  const int flags = ::fcntl(socket, F_GETFL);
+  if (flags < 0) return failed(-1);
+  const int wanted = blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK;
+  if (wanted != flags && ::fcntl(socket, F_SETFL, wanted) != 0) return failed(-1);
+  return 0;
+}
+
+int TIdStackPosix::PendingError(TIdStackSocketHandle socket) {
+  int error = 0;
+  socklen_t size = sizeof error;
+  if (::getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &size) != 0) return failed(-1);
+  if (error == 0) return 0;
+  tPlatformError = MapErrno(error);
+  return -1;
+}
+
+int TIdStackPosix::WaitForSocket(TIdStackSocketHandle socket, bool forWrite, int timeout) {
+  pollfd descriptor{socket, static_cast<short>(forWrite ? POLLOUT : POLLIN), 0};
+  const int result = pollRetrying(&descriptor, 1, timeout);
+  if (result <= 0) return result;
+  if ((descriptor.revents & POLLNVAL) != 0) {
+    tPlatformError = kSocketErrorBadFile;
+    return -1;
+  }
+  // An error or hang-up counts as ready: the next receive or send reports it.
+  return 1;
+}
+
+int TIdStackPosix::Select(std::vector<TIdStackSocketHandle>* readList,
+                          std::vector<TIdStackSocketHandle>* writeList,
+                          std::vector<TIdStackSocketHandle>* errorList, int timeout) {
+  std::vector<TIdStackSocketHandle>* lists[] = {readList, writeList, errorList};
+  const short events[] = {POLLIN, POLLOUT, POLLPRI};
+  const short ready[] = {POLLIN | POLLHUP | POLLERR, POLLOUT | POLLHUP | POLLERR, POLLPRI};
+  std::vector<pollfd> descriptors;
+  std::vector<int> listOf;
+  for (int list = 0; list < 3; ++list) {
+    if (lists[list] == nullptr) continue;
+    if (lists[list]->size() > kMaxWaitSetSize) throw EIdStackSetSizeExceeded();
+    for (const TIdStackSocketHandle socket : *lists[list]) {
+      descriptors.push_back(pollfd{socket, events[list], 0});
+      listOf.push_back(list);
+    }
+  }
+  const int result =
+      pollRetrying(descriptors.data(), descriptors.size(), timeout == kWaitForever ? -1 : timeout);
+  if (result < 0) return result;
+  int count = 0;
+  for (auto* list : lists) {
+    if (list != nullptr) list->clear();
+  }
+  for (std::size_t i = 0; i < descriptors.size(); ++i) {
+    if ((descriptors[i].revents & ready[listOf[i]]) == 0) continue;
+    lists[listOf[i]]->push_back(descriptors[i].fd);
+    ++count;
+  }
+  return count;
+}
+
+std::string TIdStackPosix::HostByName(const std::string& host) {
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  const int result = ::getaddrinfo(host.c_str(), nullptr, &hints, &found);
+  const int systemErrno = errno;
+  std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> owner(found, &::freeaddrinfo);
+  if (result != 0) RaiseSocketError(MapLookupError(result, systemErrno));
+  for (const addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
+    if (entry->ai_family != AF_INET || entry->ai_addr == nullptr) continue;
+    std::string ip;
+    int port = 0;
+    readAddress(*reinterpret_cast<const sockaddr_in*>(entry->ai_addr), ip, port);
+    return ip;
+  }
+  RaiseSocketError(kSocketErrorHostNotFound);
+}
+
+int TIdStackPosix::WSGetLastError() {
+  return tPlatformError;
+}
+
+}  // namespace td
