@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "xml/xml_parser.h"
+#include "xmlrpc/rpc_array.h"
+#include "xmlrpc/rpc_result.h"
+#include "xmlrpc/rpc_struct.h"
+
+namespace td {
+
+// Turns the text of an XML-RPC reply into a result: a value, a fault (a struct with a
+// "faultCode" member), error 600 for an empty reply or error 601 for a reply that is not an
+// XML-RPC document. It recognises the type elements wherever they occur and builds structs
+// and arrays from the nesting of "struct" and "array"; element names match in any letter
+// case. It does not validate the document.
+class TRpcClientParser {
+ public:
+  // The most structs and arrays one reply may hold open at once.
+  static constexpr std::size_t kMaxOpenValues = 1000;
+
+  TRpcClientParser();
+  virtual ~TRpcClientParser();
+  TRpcClientParser(const TRpcClientParser&) = delete;
+  TRpcClientParser& operator=(const TRpcClientParser&) = delete;
+
+  // Parses one reply body and leaves the outcome in RpcResult(); every parse starts afresh.
+  // Raises ConversionError (or a date error) for a value that does not convert, EXmlRpcError
+  // for a fault struct without a text or with a code that is not an integer and for values
+  // nested more than kMaxOpenValues deep, and ListIndexError for a struct member without a
+  // name or an end tag of a struct or array that is not open. The result then stays as it
+  // was at that moment.
+  void Parse(const std::string& text);
+
+  RpcResultPtr RpcResult() const { return result_; }
+
+  void PushStructName(std::string_view name);
+  // The last name pushed inside the innermost open member; raises ListIndexError without one.
+  std::string PopStructName();
+
+ private:
+  enum class Tag {
+    None,
+    Other,
+    Name,
+    Value,
+    String,
+    Int,
+    Double,
+    DateTime,
+    Base64,
+    Boolean,
+    Struct,
+    Array,
+    Params,
+    Member
+  };
+  using OpenValue = std::variant<std::shared_ptr<TRpcStruct>, std::shared_ptr<TRpcArray>>;
+  // A "value", "string" or "name" element that is open: whether it produced anything decides
+  // at its end tag whether it stands for an empty (or blank) text.
+  struct OpenElement {
+    Tag tag;
+    std::size_t producedAtStart;
+    bool typed = false;    // a type element, struct or array began inside it
+    bool ignored = false;  // it held CDATA or an empty-element tag, which give no value
+    std::string blanks;
+  };
+
+  static Tag classify(std::string_view name);
+  void reset();
+  void StartTag(Tag tag);
+  void EndTag(Tag tag);
+  void DataTag(std::string_view content);
+  void emptyElement(Tag tag);
+  void storeScalar(Tag tag, std::string_view text);
+  void pushValue(OpenValue value);
+  OpenValue popValue();
+  void finish(OpenValue value);
+
+  std::unique_ptr<TXmlParser> Scanner;
+  std::vector<OpenValue> ValueStack;
+  std::vector<std::string> StructNames;
+  std::vector<std::size_t> memberNameMarks_;  // StructNames' size when each open member began
+  std::vector<OpenElement> openElements_;
+  std::size_t valuesProduced_ = 0;
+  std::size_t namesPushed_ = 0;
+  Tag CurrentTag = Tag::None;
+  std::shared_ptr<TRpcResult> result_;
+};
+
+}  // namespace td

@@ -1,0 +1,223 @@
+#include "xmlrpc/rpc_client_parser.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/conversion.h"
+#include "platform/errors.h"
+#include "xmlrpc/rpc_error.h"
+#include "xmlrpc/xmlrpc_common.h"
+
+namespace td {
+namespace {
+
+// A compact picture of a value: "text" for strings, i:, d:, b:, t:, 64: for the scalars,
+// {key=value,...} for structs, [value,...] for arrays, E<code>:<text> for errors.
+std::string describe(const IRpcCustomItem& item) {
+  switch (item.GetDataType()) {
+    case dtString:
+      return "\"" + item.GetAsString() + "\"";
+    case dtInteger:
+      return "i:" + std::to_string(item.GetAsInteger());
+    case dtFloat:
+      return "d:" + floatToStr(item.GetAsFloat());
+    case dtBoolean:
+      return item.GetAsBoolean() ? "b:1" : "b:0";
+    case dtDateTime:
+      return "t:" + DateTimeToISO(item.GetAsDateTime());
+    case dtBase64:
+      return "64:" + item.GetAsBase64Raw();
+    case dtStruct: {
+      const RpcStructPtr value = item.GetAsStruct();
+      std::string out = "{";
+      for (int i = 0; i < value->Count(); ++i) {
+        if (i > 0) out += ",";
+        out +=
+            value->GetKeyList()[static_cast<std::size_t>(i)] + "=" + describe(*value->GetItems(i));
+      }
+      return out + "}";
+    }
+    case dtArray: {
+      const RpcArrayPtr value = item.GetAsArray();
+      std::string out = "[";
+      for (int i = 0; i < value->Count(); ++i) {
+        if (i > 0) out += ",";
+        out += describe(*value->GetItems(i));
+      }
+      return out + "]";
+    }
+    case dtError: {
+      const auto& result = dynamic_cast<const IRpcResult&>(item);
+      return "E" + std::to_string(result.GetErrorCode()) + ":" + result.GetErrorMsg();
+    }
+    default:
+      return "none";
+  }
+}
+
+// A reply with one parameter, laid out as servers do, with white space between the tags.
+std::string reply(const std::string& value) {
+  return "<?xml version=\"1.0\"?>\r\n<methodResponse>\r\n  <params>\r\n    <param>\r\n      "
+         "<value>" +
+         value + "</value>\r\n    </param>\r\n  </params>\r\n</methodResponse>\r\n";
+}
+
+std::string member(const std::string& name, const std::string& value) {
+  return "\n  <member>\n    <name>" + name + "</name>\n    <value>" + value +
+         "</value>\n  </member>";
+}
+
+std::string parse(const std::string& body) {
+  TRpcClientParser parser;
+  parser.Parse(body);
+  return describe(*parser.RpcResult());
+}
+
+TEST(RpcClientParser, Values) {
+  struct Case {
+    std::string value;
+    std::string expected;
+  } cases[] = {
+      {"plain text", "\"plain text\""},
+      {"  padded  ", "\"  padded  \""},
+      {"<string>a &amp;lt; b</string>", "\"a &lt; b\""},  // exactly the text that was sent
+      {"<string>[NULL]</string>", "\"\""},
+      {"<string></string>", "\"\""},
+      {"<string>  </string>", "\"  \""},
+      {"", "\"\""},
+      {"<i4>-5</i4>", "i:-5"},
+      {"<INT>7</INT>", "i:7"},
+      {"<Double>1.5</Double>", "d:1.5"},
+      {"<boolean>1</boolean>", "b:1"},
+      {"<boolean>False</boolean>", "b:0"},
+      {"<dateTime.iso8601>20240102T03:04:05</dateTime.iso8601>", "t:20240102T03:04:05"},
+      {"<base64>aGk=</base64>", "64:aGk="},
+      {"<![CDATA[ignored]]>", "none"},
+      {"<string/>", "none"},
+      {"\n  <struct>" + member(" a ", "<i4>1</i4>") + member("B", "x") + "\n  </struct>\n",
+       "{ a =i:1,B=\"x\"}"},
+      {"<array><data><value><i4>1</i4></value><value>x</value><value><string/></value>"
+       "<value></value><value><struct>" +
+           member("k", "<int>2</int>") + "</struct></value></data></array>",
+       "[i:1,\"x\",\"\",{k=i:2}]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(parse(reply(c.value)), c.expected);
+  }
+}
+
+TEST(RpcClientParser, StructMembersAreNeitherLostNorShifted) {
+  const std::string members =
+      member("empty", "<string></string>") + member("blank", "<string> </string>") +
+      member("null", "<string>[NULL]</string>") + member("untyped", "") +
+      member("cdata", "<![CDATA[x]]>") + member("emptyElement", "<i4/>") + member("noValue", "") +
+      member("", "<i4>3</i4>") + member("last", "<i4>4</i4>");
+  EXPECT_EQ(parse(reply("<struct>" + members + "</struct>")),
+            "{empty=\"\",blank=\" \",null=\"\",untyped=\"\",noValue=\"\",=i:3,last=i:4}");
+  // An empty name element is a name too; an unused name never names a later member.
+  EXPECT_EQ(parse(reply("<struct><member><name/><value>a</value></member>"
+                        "<member><name>x</name><name>y</name><value>b</value></member>"
+                        "<member><name>z</name><value><i4/></value></member>"
+                        "<member><name>w</name><value>c</value></member></struct>")),
+            "{=\"a\",y=\"b\",w=\"c\"}");
+}
+
+TEST(RpcClientParser, NestedStructsKeepTheirNames) {
+  const std::string inner =
+      "<struct>" + member("e", "<string></string>") + member("f", "<i4>1</i4>") + "</struct>";
+  const std::string array =
+      "<array><data><value>" + inner + "</value><value>" + inner + "</value></data></array>";
+  EXPECT_EQ(parse(reply("<struct>" + member("in", inner) + member("list", array) +
+                        member("after", "z") + "</struct>")),
+            "{in={e=\"\",f=i:1},list=[{e=\"\",f=i:1},{e=\"\",f=i:1}],after=\"z\"}");
+}
+
+TEST(RpcClientParser, FaultsAndTopLevelValues) {
+  const std::string fault = "<?xml version=\"1.0\"?><methodResponse><fault><value><struct>" +
+                            member("faultCode", "<int>4</int>") +
+                            member("faultString", "Too many parameters") +
+                            "</struct></value></fault></methodResponse>";
+  TRpcClientParser parser;
+  parser.Parse(fault);
+  ASSERT_TRUE(parser.RpcResult()->IsError());
+  EXPECT_EQ(parser.RpcResult()->GetErrorCode(), 4);
+  EXPECT_EQ(parser.RpcResult()->GetErrorMsg(), "Too many parameters");
+  // Of several top-level values the last wins.
+  EXPECT_EQ(parse("<?xml version='1.0'?><methodResponse><params><param><value><i4>1</i4>"
+                  "</value></param><param><value>two</value></param></params></methodResponse>"),
+            "\"two\"");
+}
+
+TEST(RpcClientParser, UnusableBodiesGiveErrorResults) {
+  const std::string ok = reply("<i4>1</i4>");
+  struct Case {
+    std::string body;
+    std::string expected;
+  } cases[] = {
+      {"", "E600:The xml-rpc server returned a empty response"},
+      {" \r\n\t ", "E600:The xml-rpc server returned a empty response"},
+      {"<html><body>502 Bad Gateway</body></html>",
+       "E601:Invalid payload received from xml-rpc server"},
+      {ok.substr(0, 80) + std::string(1, '\0') + ok.substr(80),
+       "E601:Invalid payload received from xml-rpc server"},
+      {ok + std::string("\0\0 \r\n", 5), "i:1"},
+      {"<?xml version='1.0'?><methodResponse><params><param><value><struct>" + member("a", "1"),
+       "E601:Invalid payload received from xml-rpc server"},
+      // The end of the parameters takes a struct still open as the result.
+      {reply("<struct>" + member("a", "1")), "{a=\"1\"}"},
+      {"<?xml version='1.0'?><methodResponse><params><param><value><array><data>",
+       "E601:Invalid payload received from xml-rpc server"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.body));
+    EXPECT_EQ(parse(c.body), c.expected);
+  }
+}
+
+TEST(RpcClientParser, MalformedRepliesRaiseClearly) {
+  TRpcClientParser parser;
+  EXPECT_THROW(parser.Parse(reply("<i4>seven</i4>")), ConversionError);
+  EXPECT_THROW(parser.Parse(reply("<struct>" + member("faultCode", "<i4>1</i4>") + "</struct>")),
+               EXmlRpcError);
+  EXPECT_THROW(parser.Parse(reply("<struct><member><value>1</value></member></struct>")),
+               ListIndexError);
+  EXPECT_THROW(parser.Parse(reply("</struct>")), ListIndexError);
+  std::string deep;
+  for (int i = 0; i < 1001; ++i) deep += "<array><data><value>";
+  try {
+    parser.Parse(reply(deep));
+    FAIL() << "no exception";
+  } catch (const EXmlRpcError& error) {
+    EXPECT_NE(error.message().find("1000"), std::string::npos);
+  }
+  // Nothing of a failed parse leaks into the next one.
+  parser.Parse(reply("<struct><member><name>a</name><value><i4>1</i4></value></member>"));
+  parser.Parse(reply("<struct>" + member("k", "v") + "</struct>"));
+  EXPECT_EQ(describe(*parser.RpcResult()), "{k=\"v\"}");
+}
+
+TEST(RpcClientParser, EncodingOfEachReply) {
+  const std::string body =
+      "<methodResponse><params><param><value>caf\xC3\xA9 &#8364;</value></param></params>"
+      "</methodResponse>";
+  TRpcClientParser parser;
+  struct Case {
+    std::string prolog;
+    std::string expected;
+  } cases[] = {
+      {"<?xml version='1.0' encoding='UTF-8'?>", "caf\xE9 \x80"},
+      {"<?xml version='1.0'?>", "caf\xE9 \x80"},
+      {"<?xml version='1.0' encoding='ISO-8859-1'?>", "caf\xC3\xA9 \x80"},
+      {"<!-- xml -->", "caf\xC3\xA9 \x80"},  // no prolog: nothing converted, even after UTF-8
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.prolog);
+    parser.Parse(c.prolog + body);
+    EXPECT_EQ(parser.RpcResult()->GetAsString(), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace td
