@@ -58,9 +58,28 @@ inline void encodeGroup(const unsigned char* in, char* out) {
   std::memcpy(out + 2, &kPairs.chars[2 * (value & 0xFFF)], 2);
 }
 
+inline std::uint64_t pairsOf(std::uint32_t group) {
+  std::uint16_t high;
+  std::uint16_t low;
+  std::memcpy(&high, &kPairs.chars[2 * (group >> 12)], 2);
+  std::memcpy(&low, &kPairs.chars[2 * (group & 0xFFF)], 2);
+  return std::uint64_t{high} | (std::uint64_t{low} << 16);
+}
+
 // Encodes count bytes without line breaks; returns the end of the output.
 char* encodeUnbroken(const unsigned char* in, std::size_t count, char* out) {
   const unsigned char* end = in + count - count % 3;
+  // Two groups from one 8-byte load while at least 8 bytes remain to be read.
+  while (end - in >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, in, 8);
+    word = __builtin_bswap64(word);
+    const std::uint64_t chars = pairsOf(static_cast<std::uint32_t>(word >> 40)) |
+                                (pairsOf(static_cast<std::uint32_t>(word >> 16) & 0xFFFFFF) << 32);
+    std::memcpy(out, &chars, 8);
+    in += 6;
+    out += 8;
+  }
   for (; in != end; in += 3, out += 4) encodeGroup(in, out);
   switch (count % 3) {
     case 1:

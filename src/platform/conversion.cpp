@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "platform/errors.h"
 
@@ -96,20 +97,15 @@ void appendInt(std::string& out, std::int64_t value) {
   out.append(buffer, static_cast<std::size_t>(result.ptr - buffer));
 }
 
-void appendFloat(std::string& out, double value) {
-  if (!std::isfinite(value)) {
-    throw ConversionError(std::isnan(value) ? "NaN" : (value > 0 ? "+infinity" : "-infinity"),
-                          "number to write as text");
-  }
-  if (value == 0) {
-    out += '0';
-    return;
-  }
+namespace {
+
+// %.15g through the slower precision path; trailing zeros are already gone.
+void appendFloatFifteenDigits(std::string& out, double value) {
   char buffer[40];
   auto result =
       std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
   const char* end = result.ptr;
-  const char* exponent = static_cast<const char*>(std::memchr(buffer, 'e', end - buffer));
+  const auto* exponent = static_cast<const char*>(std::memchr(buffer, 'e', end - buffer));
   if (exponent == nullptr) {
     out.append(buffer, static_cast<std::size_t>(end - buffer));
     return;
@@ -121,7 +117,68 @@ void appendFloat(std::string& out, double value) {
   if (*digits == '-') out += '-';
   if (*digits == '-' || *digits == '+') ++digits;
   while (digits + 1 < end && *digits == '0') ++digits;
-  out.append(digits, end);
+  out.append(digits, static_cast<std::size_t>(end - digits));
+}
+
+}  // namespace
+
+// When the shortest text that reads back as the value has at most 15 digits, it is what
+// rounding to 15 digits gives (a double's rounding error is far below half a unit of the
+// 15th digit), so the fast shortest conversion serves and only longer values take the
+// precision path.
+void appendFloat(std::string& out, double value) {
+  if (!std::isfinite(value)) {
+    throw ConversionError(std::isnan(value) ? "NaN" : (value > 0 ? "+infinity" : "-infinity"),
+                          "number to write as text");
+  }
+  if (value == 0) {
+    out += '0';
+    return;
+  }
+  // Subnormals carry fewer bits than 15 digits need, so the argument above fails for them.
+  if (std::fabs(value) < std::numeric_limits<double>::min()) {
+    appendFloatFifteenDigits(out, value);
+    return;
+  }
+  char buffer[40];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  // Shortest scientific text: [-]d[.ddd]e(+|-)xx
+  const char* p = buffer;
+  const bool negative = *p == '-';
+  if (negative) ++p;
+  char digits[20];
+  int count = 0;
+  for (; *p != 'e'; ++p) {
+    if (*p != '.') digits[count++] = *p;
+  }
+  if (count > 15) {
+    appendFloatFifteenDigits(out, value);
+    return;
+  }
+  int exponent = 0;
+  std::from_chars(p + (p[1] == '+' ? 2 : 1), result.ptr, exponent);
+
+  if (negative) out += '-';
+  if (exponent < -4 || exponent >= 15) {
+    out += digits[0];
+    if (count > 1) {
+      out += '.';
+      out.append(digits + 1, static_cast<std::size_t>(count - 1));
+    }
+    out += 'E';
+    appendInt(out, exponent);
+  } else if (exponent < 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-exponent - 1), '0');
+    out.append(digits, static_cast<std::size_t>(count));
+  } else if (count <= exponent + 1) {
+    out.append(digits, static_cast<std::size_t>(count));
+    out.append(static_cast<std::size_t>(exponent + 1 - count), '0');
+  } else {
+    out.append(digits, static_cast<std::size_t>(exponent + 1));
+    out += '.';
+    out.append(digits + exponent + 1, static_cast<std::size_t>(count - exponent - 1));
+  }
 }
 
 std::string floatToStr(double value) {

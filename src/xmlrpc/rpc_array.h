@@ -41,6 +41,8 @@ class TRpcCustomArray : public virtual IRpcCustomArray {
   int Count() const override { return static_cast<int>(items_.size()); }
   void Delete(int index) override;
 
+  const std::vector<std::unique_ptr<TRpcArrayItem>>& items() const { return items_; }
+
  private:
   void checkIndex(int index) const;
   std::unique_ptr<TRpcArrayItem> newItem() const;

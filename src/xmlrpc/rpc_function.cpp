@@ -30,7 +30,8 @@ void TRpcFunction::GetBodyXML(std::string& lines) const {
 
 std::string TRpcFunction::GetRequestXML() const {
   std::string xml;
-  xml.reserve(256 + static_cast<std::size_t>(Count()) * 48);
+  // Roughly what a parameter takes, so a long call grows its buffer once or twice at most.
+  xml.reserve(256 + static_cast<std::size_t>(Count()) * 128);
   xml += kProlog;
   xml += "<methodCall>\r\n\r\n";
   xml += "   <methodName>";

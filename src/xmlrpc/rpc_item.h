@@ -58,6 +58,18 @@ class TRpcCustomItem : public virtual IRpcCustomItem {
   // Checks the type before it touches the file, so a wrong-type call leaves the file alone.
   void Base64StrSaveToFile(const std::string& fileName) const override;
 
+  // The stored fields without the type check of the getters, for writers that have
+  // already switched on the type.
+  TDataType dataType() const { return dataType_; }
+  const std::string& stringValue() const { return stringValue_; }
+  std::int32_t integerValue() const { return integerValue_; }
+  double floatValue() const { return floatValue_; }
+  bool booleanValue() const { return booleanValue_; }
+  DateTime dateTimeValue() const { return dateTimeValue_; }
+  const std::string& base64Text() const { return base64Text_; }
+  const RpcStructPtr& structValue() const { return structValue_; }
+  const RpcArrayPtr& arrayValue() const { return arrayValue_; }
+
   // The container this item belongs to (its identity), for the cycle check; set by the
   // container that takes the item.
   const void* owner() const { return owner_; }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/conversion.h"
+#include "xmlrpc/rpc_array.h"
 #include "xmlrpc/rpc_item.h"
 #include "xmlrpc/xmlrpc_common.h"
 
@@ -17,52 +18,62 @@ constexpr std::string_view kArrayClose = "  </data>\r\n</array>\r\n</value>\r\n"
 constexpr std::string_view kStructOpen = "<value>\r\n  <struct>\r\n";
 constexpr std::string_view kStructClose = "  </struct>\r\n</value>\r\n";
 
+// Opening and closing tags of the scalar types, dtFloat to dtBase64, unindented for
+// parameters and indented inside arrays and structs.
+constexpr std::string_view kOpen[2][6] = {
+    {"<value><double>", "<value><int>", "<value><string>", "<value><boolean>",
+     "<value><dateTime.iso8601>", "<value><base64>"},
+    {"      <value><double>", "      <value><int>", "      <value><string>",
+     "      <value><boolean>", "      <value><dateTime.iso8601>", "      <value><base64>"}};
+constexpr std::string_view kClose[6] = {"</double></value>",           "</int></value>",
+                                        "</string></value>",           "</boolean></value>",
+                                        "</dateTime.iso8601></value>", "</base64></value>"};
+// Inside an array the closing base64 tag is indented on the value's own line.
+constexpr std::string_view kArrayBase64Close = "      </base64></value>";
+
 // Writes the scalar value piece of item without its line end; false for arrays, structs
 // and items without a value.
 bool appendScalar(std::string& out, const TRpcCustomItem& item, Place place) {
-  const std::string_view open = place == Place::Param ? "<value>" : "      <value>";
-  switch (item.GetDataType()) {
+  const TDataType type = item.dataType();
+  if (type < dtFloat || type > dtBase64) return false;
+  out += kOpen[place == Place::Param ? 0 : 1][type];
+  switch (type) {
     case dtFloat:
-      out += open;
-      out += "<double>";
-      appendFloat(out, item.GetAsFloat());
-      out += "</double></value>";
-      return true;
+      appendFloat(out, item.floatValue());
+      break;
     case dtInteger:
-      out += open;
-      out += "<int>";
-      appendInt(out, item.GetAsInteger());
-      out += "</int></value>";
-      return true;
+      appendInt(out, item.integerValue());
+      break;
     case dtString:
-      out += open;
-      out += "<string>";
-      out += item.GetAsRawString();
-      out += "</string></value>";
-      return true;
+      out += item.stringValue();
+      break;
     case dtBoolean:
-      out += open;
-      out += item.GetAsBoolean() ? "<boolean>1</boolean></value>" : "<boolean>0</boolean></value>";
-      return true;
+      out += item.booleanValue() ? '1' : '0';
+      break;
     case dtDateTime:
-      out += open;
-      out += "<dateTime.iso8601>";
-      appendIso(out, item.GetAsDateTime());
-      out += "</dateTime.iso8601></value>";
-      return true;
-    case dtBase64:
-      out += open;
-      out += "<base64>";
-      out += item.GetAsBase64Raw();
-      out += place == Place::ArrayItem ? "      </base64></value>" : "</base64></value>";
-      return true;
+      appendIso(out, item.dateTimeValue());
+      break;
     default:
-      return false;
+      out += item.base64Text();
+      break;
   }
+  out += type == dtBase64 && place == Place::ArrayItem ? kArrayBase64Close : kClose[type];
+  return true;
 }
 
 bool hasValue(TDataType type) {
   return type >= dtFloat && type <= dtArray;
+}
+
+// Calls visit(item) for every item of a list, straight over the items when the list is one
+// of ours.
+template <typename Visit>
+void forEachItem(const IRpcCustomArray& list, Visit&& visit) {
+  if (const auto* ours = dynamic_cast<const TRpcCustomArray*>(&list)) {
+    for (const auto& item : ours->items()) visit(*item);
+    return;
+  }
+  for (int i = 0, count = list.Count(); i < count; ++i) visit(*list.GetItems(i));
 }
 
 // One open array or struct; `after` is written once its closing lines are.
@@ -109,12 +120,12 @@ class FragmentWriter {
 
   // Pushes a nested container as the next step and returns true, or returns false.
   bool pushNested(const TRpcCustomItem& item, std::string_view after) {
-    if (item.IsArray()) {
-      openArray(*item.GetAsArray(), after);
+    if (item.dataType() == dtArray) {
+      openArray(*item.arrayValue(), after);
       return true;
     }
-    if (item.IsStruct()) {
-      openStruct(*item.GetAsStruct(), after);
+    if (item.dataType() == dtStruct) {
+      openStruct(*item.structValue(), after);
       return true;
     }
     return false;
@@ -149,7 +160,7 @@ class FragmentWriter {
 
   void writeMember(const std::string& key, const TRpcCustomItem& item) {
     out_ += "    <member>\r\n";
-    if (!hasValue(item.GetDataType())) {
+    if (!hasValue(item.dataType())) {
       out_ += "    </member>\r\n";
       return;
     }
@@ -180,15 +191,14 @@ void appendStructFragment(std::string& out, const IRpcStruct& value) {
 void appendParams(std::string& out, const IRpcCustomArray& params) {
   out += "   <params>\r\n\r\n";
   FragmentWriter nested(out);
-  for (int i = 0, count = params.Count(); i < count; ++i) {
-    const TRpcCustomItem& item = *params.GetItems(i);
+  forEachItem(params, [&](const TRpcCustomItem& item) {
     out += "   <param>\r\n\r\n";
     if (appendScalar(out, item, Place::Param)) {
       out += "\r\n\r\n   </param>\r\n\r\n";
     } else if (!nested.writeNested(item, "\r\n\r\n   </param>\r\n\r\n")) {
       out += "   </param>\r\n\r\n";
     }
-  }
+  });
   out += "   </params>\r\n\r\n";
 }
 

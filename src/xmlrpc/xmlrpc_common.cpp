@@ -15,9 +15,10 @@ struct Entity {
 constexpr Entity kEntities[] = {
     {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}, {"&amp;", '&'}};
 
-void appendTwoDigits(std::string& out, int value) {
-  out += static_cast<char>('0' + value / 10);
-  out += static_cast<char>('0' + value % 10);
+char* putTwoDigits(char* at, int value) {
+  at[0] = static_cast<char>('0' + value / 10);
+  at[1] = static_cast<char>('0' + value % 10);
+  return at + 2;
 }
 
 }  // namespace
@@ -81,16 +82,18 @@ std::string DecodeEntities(std::string_view text) {
 
 void appendIso(std::string& out, DateTime value) {
   const DateTimeFields fields = decodeDateTime(value);
-  appendTwoDigits(out, fields.year / 100);
-  appendTwoDigits(out, fields.year % 100);
-  appendTwoDigits(out, fields.month);
-  appendTwoDigits(out, fields.day);
-  out += 'T';
-  appendTwoDigits(out, fields.hour);
-  out += ':';
-  appendTwoDigits(out, fields.minute);
-  out += ':';
-  appendTwoDigits(out, fields.second);
+  char text[17];
+  char* at = putTwoDigits(text, fields.year / 100);
+  at = putTwoDigits(at, fields.year % 100);
+  at = putTwoDigits(at, fields.month);
+  at = putTwoDigits(at, fields.day);
+  *at++ = 'T';
+  at = putTwoDigits(at, fields.hour);
+  *at++ = ':';
+  at = putTwoDigits(at, fields.minute);
+  *at++ = ':';
+  putTwoDigits(at, fields.second);
+  out.append(text, sizeof text);
 }
 
 std::string DateTimeToISO(DateTime value) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "platform/errors.h"
@@ -110,6 +112,14 @@ TEST(ConversionFloatText, ShortestFormWithFifteenDigits) {
       {1e100, "1E100"},
       {1e-300, "1E-300"},
       {std::numeric_limits<double>::max(), "1.79769313486232E308"},
+      {0.1 + 0.2, "0.3"},
+      {3.2569999999999997, "3.257"},
+      {1e14, "100000000000000"},
+      {12345.678, "12345.678"},
+      {-0.000123, "-0.000123"},
+      {2.5e-5, "2.5E-5"},
+      {1.0 / 7.0 * 1e20, "1.42857142857143E19"},
+      {5e-324, "4.94065645841247E-324"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -118,6 +128,37 @@ TEST(ConversionFloatText, ShortestFormWithFifteenDigits) {
   EXPECT_THROW(floatToStr(std::nan("")), ConversionError);
   EXPECT_THROW(floatToStr(std::numeric_limits<double>::infinity()), ConversionError);
   EXPECT_THROW(floatToStr(-std::numeric_limits<double>::infinity()), ConversionError);
+}
+
+// The reference: %.15g through the precision conversion, with the exponent written the way
+// the wire form wants it ("E", no "+", no leading zeros).
+std::string fifteenDigitReference(double value) {
+  char buffer[64];
+  auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
+  std::string text(buffer, result.ptr);
+  const std::size_t e = text.find('e');
+  if (e == std::string::npos) return text;
+  const int exponent = std::stoi(text.substr(e + 1));
+  return text.substr(0, e) + "E" + std::to_string(exponent);
+}
+
+TEST(ConversionFloatText, MatchesFifteenDigitRoundingOnRandomValues) {
+  std::uint64_t state = 0x9E3779B97F4A7C15ull;
+  for (int i = 0; i < 200000; ++i) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    double value;
+    std::memcpy(&value, &state, sizeof value);
+    if (!std::isfinite(value) || value == 0) continue;
+    // Also values with few digits, where the shortest form is short.
+    const double rounded = std::round(value * 1000) / 1000;
+    for (double candidate : {value, rounded, static_cast<double>(static_cast<float>(value))}) {
+      if (!std::isfinite(candidate) || candidate == 0) continue;
+      ASSERT_EQ(floatToStr(candidate), fifteenDigitReference(candidate)) << state;
+    }
+  }
 }
 
 TEST(ConversionFloatText, RoundTripsThroughParse) {
