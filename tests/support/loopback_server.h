@@ -16,7 +16,7 @@ namespace td::test {
 // script's way. Every wait is bounded, and the destructor wakes and joins the thread and
 // closes every socket.
 //
-//   LoopbackServer server({.waitFor = "\r\n\r\n", .chunks = {{"HTTP/1.0 200 OK\r\n\r\n"}}});
+//   LoopbackServer server(Script().expect("\r\n\r\n").send("HTTP/1.0 200 OK\r\n\r\n"));
 //   client.SetPort(server.port());
 //   ...
 //   EXPECT_EQ(server.received(), "GET / HTTP/1.0\r\n\r\n");
@@ -39,8 +39,23 @@ class LoopbackServer {
     Hold,
   };
 
+  // What one connection does, built step by step:
+  //   Script().expect("\r\n\r\n").send("HTTP/1.0 200 OK\r\n").send("body", 100).end(Ending::Hold)
   struct Script {
-    // The reply starts once the captured bytes contain this (at once when empty).
+    // The reply starts once the captured bytes contain this.
+    Script& expect(std::string text) {
+      waitFor = std::move(text);
+      return *this;
+    }
+    Script& send(std::string bytes, int pauseBeforeMs = 0) {
+      chunks.push_back(Chunk{std::move(bytes), pauseBeforeMs});
+      return *this;
+    }
+    Script& end(Ending how) {
+      ending = how;
+      return *this;
+    }
+
     std::string waitFor;
     std::vector<Chunk> chunks;
     Ending ending = Ending::Close;
