@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "net/ssl_version.h"
+#include "xmlrpc/rpc_client_parser.h"
+#include "xmlrpc/rpc_interfaces.h"
+
+namespace td {
+
+// Executes one XML-RPC call: writes the request document, posts it over HTTP or HTTPS
+// (optionally through a proxy, with Basic authentication) and parses the reply. Every call
+// uses a fresh HTTP client; nothing of a connection survives it. The settings are read afresh
+// by every call.
+class TRpcCaller : public TRpcClientParser {
+ public:
+  static constexpr int kDefaultConnectTimeout = 10'000;
+  static constexpr int kDefaultReadTimeout = 30'000;
+  static constexpr std::int64_t kDefaultMaxReplySize = std::int64_t{64} << 20;
+
+  // Clears the function (method name and parameters) after a call that returned, fault or
+  // not; a call that raised leaves it as it was.
+  RpcResultPtr Execute(const RpcFunctionPtr& function);
+  // Posts an already written request document and parses the reply.
+  RpcResultPtr Execute(const std::string& request);
+  // The HTTP exchange alone: the reply body. Raises the transport's exceptions (connection,
+  // HTTP status, TLS), EXmlRpcError for a host name or end point that would change the
+  // request, and for a reply larger than MaxReplySize.
+  std::string Post(const std::string& request);
+  // "http://host[:port]endpoint" (or https), the port left out when it is the scheme's own.
+  // Raises EXmlRpcError for blanks or control characters in the host name or end point, or an
+  // end point that does not start with "/".
+  std::string Url() const;
+
+  std::string HostName;
+  std::int32_t HostPort = 80;
+  std::string EndPoint;
+  std::string ProxyName;
+  std::int32_t ProxyPort = 0;
+  std::string ProxyUserName;
+  std::string ProxyPassword;
+  bool ProxyBasicAuth = false;
+  bool SSLEnabled = false;
+  std::string SSLRootCertFile;
+  std::string SSLCertFile;
+  std::string SSLKeyFile;
+  TIdSSLVersion SSLVersion = sslvSSLv2;
+  bool BasicAuth = false;
+  std::string UserName;
+  std::string Password;
+  // Milliseconds; 0 waits for ever.
+  int ConnectTimeout = kDefaultConnectTimeout;
+  int ReadTimeout = kDefaultReadTimeout;
+  std::int64_t MaxReplySize = kDefaultMaxReplySize;
+};
+
+}  // namespace td

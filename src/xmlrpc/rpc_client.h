@@ -1,0 +1,100 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/date_time.h"
+#include "platform/stream.h"
+#include "xmlrpc/rpc_caller.h"
+#include "xmlrpc/rpc_function.h"
+
+namespace td {
+
+// The component through which the application makes every remote call: it carries the
+// connection settings, collects one call's method name and parameters, executes it and keeps
+// the result. Calling order: add the parameters and set the method name, Execute, then read
+// the error message or the result.
+class TRPCClient {
+ public:
+  TRPCClient();
+  ~TRPCClient();
+  TRPCClient(const TRPCClient&) = delete;
+  TRPCClient& operator=(const TRPCClient&) = delete;
+
+  // Each adds one parameter at the end of the pending call, creating the call first.
+  void addParam(std::string_view text);
+  void addParam(const char* text) { addParam(std::string_view(text)); }
+  void addParam(std::int32_t value);
+  void addParam(bool value);
+  void addParam(double value);
+  void addParam(RpcStructPtr value);
+  void addParam(RpcArrayPtr value);
+  void addParamBase64Raw(std::string_view base64);
+  void addParamBase64Str(std::string_view data);
+  void addParamBase64StrFromFile(const std::string& fileName);
+  void addParamBase64StrFromStream(Stream& stream);
+  void addParamDateTime(DateTime value);
+  void setMethodName(std::string_view name);
+
+  // True when the call produced an error result (a fault, or the errors 600 and 601). The
+  // pending call is dropped in every case; an exception (transport, HTTP status, parse)
+  // leaves the last result as it was. Raises EXmlRpcError when no call is pending.
+  bool Execute();
+  // Raise EXmlRpcError before any call has returned, and as the result's getters do.
+  std::string getErrorMessage() const;
+  RpcStructPtr getResultAsStruct() const;
+  RpcResultPtr getResult() const;
+
+  std::string getHostName() const { return caller_->HostName; }
+  void setHostName(std::string_view value) { caller_->HostName = value; }
+  std::int32_t getHostPort() const { return caller_->HostPort; }
+  void setHostPort(std::int32_t value) { caller_->HostPort = value; }
+  std::string getProxyName() const { return caller_->ProxyName; }
+  void setProxyName(std::string_view value) { caller_->ProxyName = value; }
+  std::int32_t getProxyPort() const { return caller_->ProxyPort; }
+  void setProxyPort(std::int32_t value) { caller_->ProxyPort = value; }
+  std::string getEndPoint() const { return caller_->EndPoint; }
+  void setEndPoint(std::string_view value) { caller_->EndPoint = value; }
+  bool getSSLEnabled() const { return caller_->SSLEnabled; }
+  void setSSLEnabled(bool value) { caller_->SSLEnabled = value; }
+  std::string getSSLRootCertFile() const { return caller_->SSLRootCertFile; }
+  void setSSLRootCertFile(std::string_view value) { caller_->SSLRootCertFile = value; }
+  std::string getSSLCertFile() const { return caller_->SSLCertFile; }
+  void setSSLCertFile(std::string_view value) { caller_->SSLCertFile = value; }
+  std::string getSSLKeyFile() const { return caller_->SSLKeyFile; }
+  void setSSLKeyFile(std::string_view value) { caller_->SSLKeyFile = value; }
+  bool getBasicAuthEnabled() const { return caller_->BasicAuth; }
+  void setBasicAuthEnabled(bool value) { caller_->BasicAuth = value; }
+  std::string getBasicAuthUserName() const { return caller_->UserName; }
+  void setBasicAuthUserName(std::string_view value) { caller_->UserName = value; }
+  std::string getBasicAuthPassword() const { return caller_->Password; }
+  void setBasicAuthPassword(std::string_view value) { caller_->Password = value; }
+  bool getProxyBasicAuthEnabled() const { return caller_->ProxyBasicAuth; }
+  void setProxyBasicAuthEnabled(bool value) { caller_->ProxyBasicAuth = value; }
+  std::string getProxyBasicAuthUserName() const { return caller_->ProxyUserName; }
+  void setProxyBasicAuthUserName(std::string_view value) { caller_->ProxyUserName = value; }
+  std::string getProxyBasicAuthPassword() const { return caller_->ProxyPassword; }
+  void setProxyBasicAuthPassword(std::string_view value) { caller_->ProxyPassword = value; }
+  TIdSSLVersion getSSLMethod() const { return caller_->SSLVersion; }
+  void setSSLMethod(TIdSSLVersion value) { caller_->SSLVersion = value; }
+
+  // Milliseconds; 0 waits for ever.
+  int getConnectTimeout() const { return caller_->ConnectTimeout; }
+  void setConnectTimeout(int value) { caller_->ConnectTimeout = value; }
+  int getReadTimeout() const { return caller_->ReadTimeout; }
+  void setReadTimeout(int value) { caller_->ReadTimeout = value; }
+  // Replies larger than this raise instead of filling memory.
+  std::int64_t getMaxReplySize() const { return caller_->MaxReplySize; }
+  void setMaxReplySize(std::int64_t value) { caller_->MaxReplySize = value; }
+
+ private:
+  TRpcFunction& pendingCall();
+
+  std::unique_ptr<TRpcCaller> caller_;
+  std::shared_ptr<TRpcFunction> pending_;
+  RpcResultPtr lastResult_;
+};
+
+}  // namespace td
