@@ -18,6 +18,8 @@
 #include "net/io_handler_socket.h"
 #include "net/net_exception.h"
 #include "net/tcp_client.h"
+#include "platform/file_stream.h"
+#include "platform/process_info.h"
 #include "support/loopback_server.h"
 
 namespace td {
@@ -342,8 +344,23 @@ TEST_F(ConnectionTest, WriteStreamSendsExactlyTheAskedRange) {
     EXPECT_STREQ(error.what(), "No data to read.");
   }
   EXPECT_EQ(events, std::vector<std::string>{"end"});
+
+  const std::string path = TemporaryDirectory() + "td_write_file_" + std::to_string(::getpid());
+  {
+    FileStream file(path, FileStream::Mode::Create);
+    file.writeBuffer("file!", 5);
+  }
+  EXPECT_EQ(client.WriteFile(path), 5);
+  ::unlink(path.c_str());
+  try {
+    client.WriteFile(path);
+    FAIL() << "no error";
+  } catch (const EIdFileNotFound& error) {
+    EXPECT_EQ(error.message(), "File \"" + path + "\" not found");
+  }
   client.Disconnect();
-  EXPECT_EQ(server.received(), std::string("\0\0\0\x04", 4) + "2345" + "0123456789" + "xy");
+  EXPECT_EQ(server.received(),
+            std::string("\0\0\0\x04", 4) + "2345" + "0123456789" + "xy" + "file!");
 }
 
 TEST_F(ConnectionTest, InterceptsSeeEveryByteInChainOrder) {
@@ -471,10 +488,11 @@ TEST_F(ConnectionTest, ConnectTimeoutIsHonoured) {
 }
 
 TEST_F(ConnectionTest, APeerResetIsASocketErrorNeverASignal) {
-  // With the default action a SIGPIPE would end the test program.
-  const auto previous = ::signal(SIGPIPE, SIG_DFL);
   Server server(Script().expect("ping").end(Server::Ending::Reset));
   TIdTCPClient& client = connect(server.port());
+  // With the default action (restored after the stack was set up) a SIGPIPE would end the
+  // test program: every send must ask for none.
+  const auto previous = ::signal(SIGPIPE, SIG_DFL);
   client.Write("ping");
   try {
     client.ReadLine();
