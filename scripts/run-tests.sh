@@ -15,3 +15,25 @@ cmake --build "$build" -j "$(nproc)"
 export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:strict_string_checks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 timeout 1800 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300
+
+# One libFuzzer target per parser of untrusted bytes, built with clang++ in a build of its own
+# and run for a fixed time from its seeds (fuzz/corpus/<name>); any finding fails the run.
+fuzz_build=build/fuzz
+cmake -S . -B "$fuzz_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_COMPILER=clang++ -DTD_BUILD_FUZZ=ON -DTD_BUILD_TESTS=OFF
+cmake --build "$fuzz_build" -j "$(nproc)" --target fuzzers
+for fuzzer in "$fuzz_build"/fuzz/fuzz_*; do
+  [[ -f "$fuzzer" && -x "$fuzzer" ]] || continue
+  name=$(basename "$fuzzer")
+  name=${name#fuzz_}
+  options=(-seed=1 -max_total_time=30 -timeout=5 -max_len=65536 -artifact_prefix="$fuzz_build/$name-")
+  [[ -f "fuzz/$name.dict" ]] && options+=(-dict="fuzz/$name.dict")
+  work=$(mktemp -d)
+  echo "fuzzing $name for 30 seconds"
+  if ! timeout 300 "$fuzzer" "${options[@]}" "$work" "fuzz/corpus/$name" >"$fuzz_build/$name.log" 2>&1; then
+    tail -n 60 "$fuzz_build/$name.log"
+    rm -rf "$work"
+    exit 1
+  fi
+  rm -rf "$work"
+done

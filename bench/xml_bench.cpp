@@ -1,0 +1,145 @@
+// The XML scanner against expat and libxml2's SAX2 parser on the same generated XML-RPC
+// replies; every implementation copies element names and text, as a consumer would. Parse
+// is the whole response parser, from reply text to result value.
+#include <benchmark/benchmark.h>
+#include <expat.h>
+#include <libxml/parser.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "rpc_reply_generator.h"
+#include "xml/xml_parser.h"
+#include "xmlrpc/rpc_client_parser.h"
+
+namespace {
+
+struct Reply {
+  const char* label;
+  std::string text;
+};
+
+const Reply& replyFor(int which) {
+  static const Reply small{"1MB", td::bench::smallRpcReply()};
+  static const Reply large{"10MB", td::bench::largeRpcReply()};
+  return which == 0 ? small : large;
+}
+
+// What a SAX consumer keeps: the last name and the text seen, and counts.
+struct Sink {
+  std::string name;
+  std::string text;
+  std::size_t elements = 0;
+};
+
+void scanOurs(benchmark::State& state, const std::string& reply) {
+  td::TXmlParser parser;
+  std::size_t parts = 0;
+  for (auto _ : state) {
+    parser.SetBuffer(reply.c_str());
+    parser.StartScan();
+    parser.Normalize = false;
+    while (parser.Scan()) ++parts;
+    benchmark::DoNotOptimize(parser.PartContent.data());
+  }
+  benchmark::DoNotOptimize(parts);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * reply.size()));
+}
+
+void XMLCALL expatStart(void* data, const XML_Char* name, const XML_Char**) {
+  auto* sink = static_cast<Sink*>(data);
+  sink->name.assign(name);
+  sink->text.clear();
+  ++sink->elements;
+}
+
+void XMLCALL expatEnd(void* data, const XML_Char* name) {
+  auto* sink = static_cast<Sink*>(data);
+  sink->name.assign(name);
+  sink->text.clear();
+}
+
+void XMLCALL expatText(void* data, const XML_Char* text, int length) {
+  static_cast<Sink*>(data)->text.append(text, static_cast<std::size_t>(length));
+}
+
+void scanExpat(benchmark::State& state, const std::string& reply) {
+  Sink sink;
+  for (auto _ : state) {
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    XML_SetUserData(parser, &sink);
+    XML_SetElementHandler(parser, expatStart, expatEnd);
+    XML_SetCharacterDataHandler(parser, expatText);
+    if (XML_Parse(parser, reply.data(), static_cast<int>(reply.size()), 1) != XML_STATUS_OK) {
+      state.SkipWithError("expat rejected the reply");
+    }
+    XML_ParserFree(parser);
+  }
+  benchmark::DoNotOptimize(sink.elements);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * reply.size()));
+}
+
+void libxmlStart(void* data, const xmlChar* name, const xmlChar*, const xmlChar*, int,
+                 const xmlChar**, int, int, const xmlChar**) {
+  auto* sink = static_cast<Sink*>(data);
+  sink->name.assign(reinterpret_cast<const char*>(name));
+  sink->text.clear();
+  ++sink->elements;
+}
+
+void libxmlEnd(void* data, const xmlChar* name, const xmlChar*, const xmlChar*) {
+  auto* sink = static_cast<Sink*>(data);
+  sink->name.assign(reinterpret_cast<const char*>(name));
+  sink->text.clear();
+}
+
+void libxmlText(void* data, const xmlChar* text, int length) {
+  static_cast<Sink*>(data)->text.append(reinterpret_cast<const char*>(text),
+                                        static_cast<std::size_t>(length));
+}
+
+void scanLibxml2(benchmark::State& state, const std::string& reply) {
+  xmlSAXHandler handler{};
+  handler.initialized = XML_SAX2_MAGIC;
+  handler.startElementNs = libxmlStart;
+  handler.endElementNs = libxmlEnd;
+  handler.characters = libxmlText;
+  Sink sink;
+  for (auto _ : state) {
+    if (xmlSAXUserParseMemory(&handler, &sink, reply.data(), static_cast<int>(reply.size())) != 0) {
+      state.SkipWithError("libxml2 rejected the reply");
+    }
+  }
+  benchmark::DoNotOptimize(sink.elements);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * reply.size()));
+}
+
+void parseOurs(benchmark::State& state, const std::string& reply) {
+  td::TRpcClientParser parser;
+  for (auto _ : state) {
+    parser.Parse(reply);
+    if (!parser.RpcResult()->IsStruct()) state.SkipWithError("the reply did not parse");
+    benchmark::DoNotOptimize(parser.RpcResult().get());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * reply.size()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  xmlInitParser();
+  for (int which : {0, 1}) {
+    const Reply& reply = replyFor(which);
+    const std::string size = reply.label;
+    benchmark::RegisterBenchmark(("Scan/ours/" + size).c_str(), scanOurs, reply.text);
+    benchmark::RegisterBenchmark(("Scan/expat/" + size).c_str(), scanExpat, reply.text);
+    benchmark::RegisterBenchmark(("Scan/libxml2/" + size).c_str(), scanLibxml2, reply.text);
+    benchmark::RegisterBenchmark(("Parse/ours/" + size).c_str(), parseOurs, reply.text);
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  xmlCleanupParser();
+  return 0;
+}
