@@ -98,8 +98,6 @@ class TXmlParser {
   TAttrList PartAttributes;
 
  private:
-  enum class ReferenceMode { Text, Attribute };
-
   // Each analyzer starts at PartStart and sets PartEnd. analyzeText returns false for a text
   // that normalises to nothing.
   void analyzeProlog();

@@ -432,6 +432,10 @@ TEST(XmlParser, ClearAndLoading) {
   EXPECT_EQ(parser.SourceName, path.string());
   EXPECT_EQ(std::string(parser.GetDocBuffer()), "<r>file</r>");
   EXPECT_EQ(parser.BufferSize, 12);
+  // A sparse file of 2 GiB is refused before anything is read.
+  std::filesystem::resize_file(path, std::uintmax_t{1} << 31);
+  EXPECT_FALSE(parser.LoadFromFile(path.string()));
+  EXPECT_EQ(parser.BufferSize, 0);
   std::filesystem::remove(path);
   EXPECT_FALSE(parser.LoadFromFile(path.string()));
   EXPECT_EQ(parser.Buffer, nullptr);
