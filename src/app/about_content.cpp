@@ -1,0 +1,29 @@
+#include "app/about_content.h"
+
+#include "app/code_page_text.h"
+
+namespace td {
+
+AboutContent aboutContent(const VersionRecord& record) {
+  AboutContent content;
+  if (!record.valid) {
+    content.caption = QStringLiteral("About");
+    content.lines << QStringLiteral("No version information available.");
+    return content;
+  }
+  content.caption = fromCodePage(record.productName);
+  auto add = [&](const char* label, const std::string& value, bool emptyLineAfter) {
+    if (value.empty()) return;
+    content.lines << QString::fromLatin1(label) + fromCodePage(value);
+    if (emptyLineAfter) content.lines << QString();
+  };
+  add("Product Version:   ", record.productVersion, false);
+  add("By:   ", record.companyName, true);
+  add("", record.fileDescription, false);
+  add("File Version:   ", record.fileVersion, true);
+  add("Copyright:   ", record.legalCopyright, true);
+  add("", record.comments, false);
+  return content;
+}
+
+}  // namespace td

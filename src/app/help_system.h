@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+
+namespace td {
+
+// The help file and the user's browser, behind an interface so that tests see what was asked
+// for instead of a browser opening.
+class HelpSystem {
+ public:
+  virtual ~HelpSystem() = default;
+  virtual void showContents() = 0;
+  virtual void showTopic(int helpContext) = 0;
+  // Opens an address with the desktop's default handler.
+  virtual void openUrl(const QString& url) = 0;
+};
+
+inline constexpr int kHelpContextDownloaded = 27;
+inline constexpr int kHelpContextUnreachable = 48;
+inline constexpr const char* kHelpFileName = "tandrel-keys-help.html";
+
+// The HTML help file shipped beside the executable, opened in the user's browser: the
+// contents page at "#contents", each topic at "#context-<number>".
+class BrowserHelp : public HelpSystem {
+ public:
+  // The file next to the running executable.
+  BrowserHelp();
+  explicit BrowserHelp(QString helpFilePath) : helpFilePath_(std::move(helpFilePath)) {}
+
+  void showContents() override;
+  void showTopic(int helpContext) override;
+  void openUrl(const QString& url) override;
+
+  QString contentsUrl() const;
+  QString topicUrl(int helpContext) const;
+
+ private:
+  QString helpFilePath_;
+};
+
+}  // namespace td

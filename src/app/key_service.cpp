@@ -1,0 +1,49 @@
+#include "app/key_service.h"
+
+#include "xmlrpc/rpc_item.h"
+
+namespace td {
+
+void applyStartupSettings(TRPCClient& client) {
+  client.setHostName(kDefaultServiceHost);
+  client.setHostPort(80);
+  client.setEndPoint(kServiceEndPoint);
+  client.setBasicAuthEnabled(true);
+  client.setBasicAuthUserName("T4k8Pwmre27gNbz6");
+  client.setBasicAuthPassword("mxQ48K-7+2h$p91C3&");
+  client.setSSLMethod(sslvTLSv1);
+  client.setSSLEnabled(false);
+}
+
+RpcStructPtr KeyService::getDongleRecord(std::uint16_t keyNumber) {
+  client_.addParam(kAccessCode);
+  client_.addParam(static_cast<std::int32_t>(keyNumber));
+  return call(kDongleRecordMethod);
+}
+
+RpcStructPtr KeyService::getTryoutFeaturesList() {
+  client_.addParam(kAccessCode);
+  return call(kTryoutFeaturesMethod);
+}
+
+RpcStructPtr KeyService::getNonTryoutFeaturesList() {
+  client_.addParam(kAccessCode);
+  return call(kNonTryoutFeaturesMethod);
+}
+
+void KeyService::probe() {
+  getTryoutFeaturesList();
+}
+
+RpcStructPtr KeyService::call(std::string_view method) {
+  client_.setMethodName(method);
+  if (client_.Execute()) throw EKeyServiceError(client_.getErrorMessage());
+  if (!client_.getResult()->IsStruct()) throw EKeyServiceError(std::string(kWrongFormatMessage));
+  return client_.getResultAsStruct();
+}
+
+void KeyService::refuseErrorMember(const IRpcStruct& record) {
+  if (record.KeyExists("Error")) throw EKeyServiceError(record.GetKeys("Error")->GetAsString());
+}
+
+}  // namespace td
