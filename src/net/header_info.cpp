@@ -45,13 +45,17 @@ std::uint32_t rangeNumber(std::string_view text) {
   return static_cast<std::uint32_t>(*value);
 }
 
-std::string decimal(std::int64_t value) { return std::to_string(value); }
+std::string decimal(std::int64_t value) {
+  return std::to_string(value);
+}
 
 }  // namespace
 
-TIdEntityHeaderInfo::TIdEntityHeaderInfo() { TIdEntityHeaderInfo::Clear(); }
+TIdEntityHeaderInfo::TIdEntityHeaderInfo() {
+  TIdEntityHeaderInfo::Clear();
+}
 
-void TIdEntityHeaderInfo::SetContentLength(std::int32_t length) {
+void TIdEntityHeaderInfo::SetContentLength(std::int64_t length) {
   contentLength_ = length;
   ContentLengthKnown = length >= 0;
 }
@@ -77,9 +81,7 @@ void TIdEntityHeaderInfo::ParseHeaders() {
   ContentLanguage = HeaderLines.ValueOf("Content-Language");
   ContentType = HeaderLines.ValueOf("Content-Type");
   const auto length = ParseDecimal(trimmedBlanks(HeaderLines.ValueOf("Content-Length")));
-  SetContentLength(length && *length >= INT32_MIN && *length <= INT32_MAX
-                       ? static_cast<std::int32_t>(*length)
-                       : -1);
+  SetContentLength(length ? *length : -1);
   Date = InternetDateToLocal(HeaderLines.ValueOf("Date"));
   LastModified = InternetDateToLocal(HeaderLines.ValueOf("Last-Modified"));
   const std::string expires = HeaderLines.ValueOf("Expires");
@@ -123,7 +125,9 @@ void TIdEntityHeaderInfo::Assign(const TIdEntityHeaderInfo& source) {
   LastModified = source.LastModified;
 }
 
-TIdRequestHeaderInfo::TIdRequestHeaderInfo() { TIdRequestHeaderInfo::Clear(); }
+TIdRequestHeaderInfo::TIdRequestHeaderInfo() {
+  TIdRequestHeaderInfo::Clear();
+}
 TIdRequestHeaderInfo::~TIdRequestHeaderInfo() = default;
 
 void TIdRequestHeaderInfo::Clear() {
@@ -148,11 +152,9 @@ void TIdRequestHeaderInfo::ParseHeaders() {
     SplitOff(range, "=");
     const auto start = ParseDecimal(SplitOff(range, "-"));
     const auto end = ParseDecimal(SplitOff(range, " "));
-    ContentRangeStart = start && *start >= 0 && *start <= UINT32_MAX
-                            ? static_cast<std::uint32_t>(*start)
-                            : 0;
-    ContentRangeEnd =
-        end && *end >= 0 && *end <= UINT32_MAX ? static_cast<std::uint32_t>(*end) : 0;
+    ContentRangeStart =
+        start && *start >= 0 && *start <= UINT32_MAX ? static_cast<std::uint32_t>(*start) : 0;
+    ContentRangeEnd = end && *end >= 0 && *end <= UINT32_MAX ? static_cast<std::uint32_t>(*end) : 0;
   }
   TIdEntityHeaderInfo::ParseHeaders();
 }
@@ -206,7 +208,9 @@ void TIdRequestHeaderInfo::Assign(const TIdEntityHeaderInfo& source) {
   BasicAuthentication = request->BasicAuthentication;
 }
 
-TIdResponseHeaderInfo::TIdResponseHeaderInfo() { ContentType = "text/html"; }
+TIdResponseHeaderInfo::TIdResponseHeaderInfo() {
+  ContentType = "text/html";
+}
 
 void TIdResponseHeaderInfo::Clear() {
   TIdEntityHeaderInfo::Clear();

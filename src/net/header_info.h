@@ -26,9 +26,9 @@ class TIdEntityHeaderInfo {
   // Copies the entity fields (not Connection, CacheControl, Pragma, CustomHeaders).
   virtual void Assign(const TIdEntityHeaderInfo& source);
 
-  std::int32_t ContentLength() const { return contentLength_; }
+  std::int64_t ContentLength() const { return contentLength_; }
   // Also sets ContentLengthKnown to whether the length is 0 or more.
-  void SetContentLength(std::int32_t length);
+  void SetContentLength(std::int64_t length);
 
   TIdHeaderList HeaderLines{1024};
   TIdHeaderList CustomHeaders;
@@ -47,7 +47,7 @@ class TIdEntityHeaderInfo {
   std::uint32_t ContentRangeEnd = 0;
 
  private:
-  std::int32_t contentLength_ = -1;
+  std::int64_t contentLength_ = -1;
 };
 
 class TIdRequestHeaderInfo : public TIdEntityHeaderInfo {

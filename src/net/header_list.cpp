@@ -5,7 +5,9 @@
 namespace td {
 namespace {
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 std::string upperCased(std::string_view text) {
   std::string result(text);
@@ -79,8 +81,8 @@ std::string TIdHeaderList::ValueAt(int index) const {
   const std::string& line = lines_[static_cast<std::size_t>(index)];
   const std::size_t colon = line.find(':');
   // A line without ":" has an empty name; its value starts after where the ":" would be.
-  const std::size_t start = colon == std::string::npos ? std::min<std::size_t>(1, line.size())
-                                                       : colon + 1;
+  const std::size_t start =
+      colon == std::string::npos ? std::min<std::size_t>(1, line.size()) : colon + 1;
   std::string value = line.substr(start);
   if (UnfoldOnRead) {
     for (int next = index + 1; isContinuation(next); ++next) {
@@ -169,8 +171,8 @@ std::string TIdHeaderList::WrapHeaderText(std::string_view line, std::string_vie
   const auto isBreakChar = [&](char c) { return breakChars.find(c) != std::string_view::npos; };
   const auto slice = [&](std::int64_t from, std::int64_t to) {
     if (to < from) return std::string();
-    return std::string(line.substr(static_cast<std::size_t>(from - 1),
-                                   static_cast<std::size_t>(to - from + 1)));
+    return std::string(
+        line.substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(to - from + 1)));
   };
   std::int64_t col = 1;
   std::int64_t pos = 1;

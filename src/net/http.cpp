@@ -9,7 +9,9 @@
 namespace td {
 namespace {
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+char upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+}
 
 bool equalIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -37,13 +39,20 @@ std::string trimmed(std::string_view text) {
 
 const char* methodWord(TIdHTTPMethod method) {
   switch (method) {
-    case mdHead: return "HEAD ";
-    case mdGet: return "GET ";
-    case mdPost: return "POST ";
-    case mdOptions: return "OPTIONS ";
-    case mdTrace: return "TRACE ";
-    case mdPut: return "PUT ";
-    case mdConnect: return "CONNECT ";
+    case mdHead:
+      return "HEAD ";
+    case mdGet:
+      return "GET ";
+    case mdPost:
+      return "POST ";
+    case mdOptions:
+      return "OPTIONS ";
+    case mdTrace:
+      return "TRACE ";
+    case mdPut:
+      return "PUT ";
+    case mdConnect:
+      return "CONNECT ";
   }
   return "GET ";
 }
@@ -67,6 +76,65 @@ class ScopeExit {
  private:
   Restore restore_;
 };
+
+// Takes any number of bytes and keeps the first `cap` of them: error bodies go to the
+// exception's BodyText without letting a server fill memory, and unused bodies are read off
+// the connection and dropped.
+class BoundedSink : public Stream {
+ public:
+  explicit BoundedSink(std::size_t cap) : cap_(cap) {}
+  std::size_t read(void*, std::size_t) override { return 0; }
+  std::size_t write(const void* buffer, std::size_t count) override {
+    const auto start = static_cast<std::size_t>(position_);
+    if (start < cap_) {
+      const std::size_t kept = std::min(count, cap_ - start);
+      if (kept_.size() < start + kept) kept_.resize(start + kept);
+      kept_.replace(start, kept, static_cast<const char*>(buffer), kept);
+    }
+    position_ += static_cast<std::int64_t>(count);
+    size_ = std::max(size_, position_);
+    return count;
+  }
+  std::int64_t seek(std::int64_t offset, SeekOrigin origin) override {
+    const std::int64_t base =
+        origin == SeekOrigin::Begin ? 0 : (origin == SeekOrigin::Current ? position_ : size_);
+    position_ = std::max<std::int64_t>(0, base + offset);
+    return position_;
+  }
+  std::int64_t size() override { return size_; }
+  void setSize(std::int64_t size) override {
+    size_ = std::max<std::int64_t>(0, size);
+    if (kept_.size() > static_cast<std::size_t>(size_))
+      kept_.resize(static_cast<std::size_t>(size_));
+    position_ = std::min(position_, size_);
+  }
+  const std::string& kept() const { return kept_; }
+
+ private:
+  std::size_t cap_;
+  std::string kept_;
+  std::int64_t position_ = 0;
+  std::int64_t size_ = 0;
+};
+
+bool holdsLineBreakOrNul(std::string_view text) {
+  return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+void refuseInjection(std::string_view text, const char* what) {
+  if (holdsLineBreakOrNul(text)) {
+    throw EIdException(std::string("The ") + what +
+                       " holds a line break or a NUL byte and cannot be sent");
+  }
+}
+
+std::string lowerCased(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  }
+  return result;
+}
 
 }  // namespace
 
@@ -142,7 +210,9 @@ void TIdCustomHTTP::NotifyDisconnected() {
   }
 }
 
-bool TIdCustomHTTP::ConnectionOpen() { return IsConnected() || !InputBuffer().Empty(); }
+bool TIdCustomHTTP::ConnectionOpen() {
+  return IsConnected() || !InputBuffer().Empty();
+}
 
 void TIdCustomHTTP::Post(const std::string& url, Stream& source, Stream& response) {
   if (IsConnected()) Disconnect();
@@ -157,6 +227,7 @@ void TIdCustomHTTP::PerformRequest(TIdHTTPMethod method, const std::string& url,
   TIdHTTPRequest& request = Request();
   TIdHTTPResponse& reply = Response();
   const std::int64_t bodyOrigin = response != nullptr ? response->position() : 0;
+  origin_.clear();
   request.Url = url;
   request.Method = method;
   request.SourceStream = source;
@@ -165,9 +236,16 @@ void TIdCustomHTTP::PerformRequest(TIdHTTPMethod method, const std::string& url,
     for (;;) {
       ++redirectCount_;
       prepareRequest(request);
+      if (origin_.empty()) origin_ = originOf(uri_);
       connectAndSend(*protocol_);
       readReplyHead(reply);
-      while (reply.StatusCode() == 100) readReplyHead(reply);
+      for (int interim = 0; reply.StatusCode() / 100 == 1 && reply.StatusCode() != 101; ++interim) {
+        if (interim == kMaxInterimReplies) {
+          throw EIdException("The server sent more than " + std::to_string(kMaxInterimReplies) +
+                             " interim replies to one request");
+        }
+        readReplyHead(reply);
+      }
       const TIdHTTPWhatsNext next = processResponse(*protocol_);
       if (next == nxDone) break;
       if (next == nxUndefined) throw EIdException("Undefined situation");
@@ -182,9 +260,11 @@ void TIdCustomHTTP::PerformRequest(TIdHTTPMethod method, const std::string& url,
       }
     }
   } catch (...) {
+    origin_.clear();
     if (!reply.KeepAlive()) Disconnect();
     throw;
   }
+  origin_.clear();
   if (!reply.KeepAlive()) Disconnect();
   redirectCount_ = 0;
 }
@@ -217,6 +297,9 @@ void TIdCustomHTTP::prepareRequest(TIdHTTPRequest& request) {
   } else if (uri_.Port.empty()) {
     throw EIdUnknownProtocol();
   }
+  if (portNumber(uri_.Port) < 0) {
+    throw EIdException("The port \"" + uri_.Port + "\" is not a number from 0 to 65535");
+  }
 
   request.Url = uri_.Path + uri_.FileName + uri_.Query;
   if (request.Method == mdOptions && uri_.FileName == "*") request.Url = "*";
@@ -225,8 +308,7 @@ void TIdCustomHTTP::prepareRequest(TIdHTTPRequest& request) {
     throw EIdException("This request method is supported in HTTP 1.1");
   }
   if (request.Method == mdPost || request.Method == mdPut) {
-    const std::int64_t size = request.SourceStream != nullptr ? request.SourceStream->size() : 0;
-    request.SetContentLength(static_cast<std::int32_t>(std::min<std::int64_t>(size, INT32_MAX)));
+    request.SetContentLength(request.SourceStream != nullptr ? request.SourceStream->size() : 0);
   } else {
     request.SetContentLength(-1);
   }
@@ -292,7 +374,7 @@ void TIdCustomHTTP::connectAndSend(TIdHTTPProtocol& protocol) {
   } else {
     ensureConnection(protocol.Response);
   }
-  writeRequest(request, &uri_);
+  writeRequest(request, &uri_, kind == cnProxy);
   if ((request.Method == mdPost || request.Method == mdPut) && request.SourceStream != nullptr) {
     WriteStream(*request.SourceStream, true);
   }
@@ -325,11 +407,10 @@ void TIdCustomHTTP::openTunnel() {
   connect.ProxyConnection = "keep-alive";
   MemoryStream body;
   tunnel.Response.BodyStream = &body;
-  // Each round answers one proxy challenge; the authenticator's retry limit ends the rounds,
-  // and this bound stops a proxy that keeps asking without one.
-  for (int round = 0; round <= AuthRetries + 1; ++round) {
+  // Each round answers one proxy challenge; a proxy that keeps asking gets AuthRetries + 1.
+  for (int round = 0; round <= AuthRetries; ++round) {
     ensureConnection(tunnel.Response);
-    writeRequest(connect, nullptr);
+    writeRequest(connect, nullptr, true);
     tunnel.Response.StatusLine = ReadLine();
     if (tunnel.Response.StatusLine.empty()) {
       tunnel.Response.StatusLine = "HTTP/1.0 200 OK";
@@ -337,20 +418,33 @@ void TIdCustomHTTP::openTunnel() {
     } else {
       readHeaderBlock(tunnel.Response);
     }
-    if (tunnel.Response.StatusCode() == 200) {
+    const int code = tunnel.Response.StatusCode();
+    if (code / 100 == 2) {
       if (auto* ssl = dynamic_cast<TIdSSLIOHandlerSocket*>(IOHandler())) {
         ssl->SetPassThrough(false);
       }
       return;
     }
+    // A proxy that redirects a tunnel is not followed.
+    if (code / 100 == 3) raiseReplyError(tunnel.Response);
     processResponse(tunnel);
   }
   raiseReplyError(tunnel.Response);
 }
 
-void TIdCustomHTTP::writeRequest(TIdHTTPRequest& request, TIdURI* uri) {
+void TIdCustomHTTP::writeRequest(TIdHTTPRequest& request, TIdURI* uri, bool toProxy) {
+  refuseInjection(request.Url, "request target");
+  refuseInjection(request.Username, "user name");
+  refuseInjection(request.Password, "password");
+  refuseInjection(proxyParams_.ProxyUsername, "proxy user name");
+  refuseInjection(proxyParams_.ProxyPassword, "proxy password");
   request.BuildHeaders();
-  proxyParams_.AddProxyAuthorization(request.HeaderLines);
+  // The proxy's credentials are for the proxy: never for an origin, nor inside a tunnel.
+  if (toProxy) proxyParams_.AddProxyAuthorization(request.HeaderLines);
+  // The server's credentials go only where the call started, not to a redirect target.
+  if (uri != nullptr && !origin_.empty() && originOf(*uri) != origin_) {
+    request.HeaderLines.SetField("Authorization", "");
+  }
   if (uri != nullptr && cookieManager_ != nullptr) {
     const bool tls = dynamic_cast<TIdSSLIOHandlerSocket*>(IOHandler()) != nullptr;
     const std::string cookies = cookieManager_->CookieHeaderFor(*uri, tls);
@@ -361,6 +455,7 @@ void TIdCustomHTTP::writeRequest(TIdHTTPRequest& request, TIdURI* uri) {
   head += ProtocolVersion == pv1_0 ? " HTTP/1.0\r\n" : " HTTP/1.1\r\n";
   for (const std::string& line : request.HeaderLines.Lines()) {
     if (line.empty()) continue;
+    refuseInjection(line, "header line");
     head += line;
     head += "\r\n";
   }
@@ -383,13 +478,16 @@ void TIdCustomHTTP::readReplyHead(TIdHTTPResponse& response) {
 
 void TIdCustomHTTP::readHeaderBlock(TIdHTTPResponse& response) {
   response.HeaderLines.Clear();
+  std::size_t headBytes = response.StatusLine.size() + 2;
   try {
     for (;;) {
       std::string line = ReadLine();
       if (line.empty()) break;
-      if (response.HeaderLines.Count() >= kMaxHeaderLines) {
-        throw EIdException("The reply from " + Host() + " has more than " +
-                           std::to_string(kMaxHeaderLines) + " header lines");
+      headBytes += line.size() + 2;
+      if (response.HeaderLines.Count() >= kMaxHeaderLines || headBytes > kMaxHeadBytes) {
+        throw EIdException("The reply head from " + Host() + " is longer than " +
+                           std::to_string(kMaxHeaderLines) + " header lines or " +
+                           std::to_string(kMaxHeadBytes / 1024) + " KiB");
       }
       response.HeaderLines.Add(std::move(line));
     }
@@ -397,6 +495,10 @@ void TIdCustomHTTP::readHeaderBlock(TIdHTTPResponse& response) {
     Disconnect();
   }
   response.ParseHeaders();
+  if (response.HeaderLines.IndexOfField("Content-Length") >= 0 && response.ContentLength() < 0) {
+    throw EIdException("The reply's Content-Length \"" +
+                       response.HeaderLines.ValueOf("Content-Length") + "\" is not a length");
+  }
 
   if (cookieManager_ == nullptr && AllowCookies) {
     ownedCookieManager_ = std::make_unique<TIdCookieManager>();
@@ -476,7 +578,7 @@ void TIdCustomHTTP::discardBody(TIdHTTPResponse& response) {
   const int saved = ReadTimeout();
   ScopeExit restore([&] { SetReadTimeout(saved); });
   SetReadTimeout(kDiscardTimeout);
-  StringStream unused;
+  BoundedSink unused(0);
   try {
     readBody(response, &unused);
   } catch (const Exception&) {
@@ -485,31 +587,27 @@ void TIdCustomHTTP::discardBody(TIdHTTPResponse& response) {
 }
 
 void TIdCustomHTTP::raiseReplyError(TIdHTTPResponse& response) {
-  StringStream body;
+  BoundedSink body(kMaxBodyTextBytes);
   {
     const int saved = ReadTimeout();
     ScopeExit restore([&] { SetReadTimeout(saved); });
     SetReadTimeout(kErrorBodyTimeout);
     readBody(response, &body);
   }
-  throw EIdHTTPProtocolException(response.StatusCode(), response.StatusLine, body.dataString());
+  throw EIdHTTPProtocolException(response.StatusCode(), response.StatusLine, body.kept());
 }
 
 void TIdCustomHTTP::readBody(TIdHTTPResponse& response, Stream* target) {
   if (target == nullptr) return;
   if (response.ContentLength() >= 1) {
-    try {
-      ReadStream(*target, response.ContentLength(), false);
-    } catch (const EIdConnClosedGracefully&) {
-      // The peer closed early: keep what arrived.
-    }
+    readExactly(*target, response.ContentLength());
     return;
   }
   // Transfer codings are named without regard to letter case; "Chunked" is chunked too.
   if (containsIgnoringCase(response.HeaderLines.ValueOf("Transfer-Encoding"), "chunked")) {
     ReportStatus(TIdStatus::stText, "Chunk Started");
     for (int size = readChunkSize(); size > 0; size = readChunkSize()) {
-      ReadStream(*target, size, false);
+      readExactly(*target, size);
       ReadLine();  // the CR LF after the chunk's data
     }
     ReadLine();
@@ -520,18 +618,35 @@ void TIdCustomHTTP::readBody(TIdHTTPResponse& response, Stream* target) {
   }
 }
 
-int TIdCustomHTTP::readChunkSize() {
-  std::string line = ReadLine();
-  line = line.substr(0, line.find(' '));
-  std::uint64_t value = 0;
-  const char* end = line.data() + line.size();
-  const auto [ptr, error] = std::from_chars(line.data(), end, value, 16);
-  if (line.empty() || error != std::errc() || ptr != end || value > UINT32_MAX) return 0;
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+void TIdCustomHTTP::readExactly(Stream& target, std::int64_t count) {
+  const std::int64_t start = target.position();
+  try {
+    ReadStream(target, count, false);
+  } catch (const EIdConnClosedGracefully&) {
+    // A body cut short is no complete reply.
+    throw EIdException("The connection closed after " + std::to_string(target.position() - start) +
+                       " of " + std::to_string(count) + " bytes of the reply body");
+  }
 }
 
-bool TIdCustomHTTP::FireRedirect(std::string& location, TIdHTTPMethod& method,
-                                 int redirectCount) {
+int TIdCustomHTTP::readChunkSize() {
+  const std::string line = ReadLine();
+  // Extensions follow a ";"; some servers pad the size with blanks.
+  const std::string size = line.substr(0, line.find_first_of("; \t"));
+  std::uint64_t value = 0;
+  const char* end = size.data() + size.size();
+  const auto [ptr, error] = std::from_chars(size.data(), end, value, 16);
+  if (size.empty() || error != std::errc() || ptr != end || value > INT32_MAX) {
+    throw EIdException("The chunk size line \"" + line + "\" holds no valid size");
+  }
+  return static_cast<int>(value);
+}
+
+std::string TIdCustomHTTP::originOf(const TIdURI& uri) const {
+  return lowerCased(uri.Protocol) + "://" + lowerCased(uri.Host) + ":" + uri.Port;
+}
+
+bool TIdCustomHTTP::FireRedirect(std::string& location, TIdHTTPMethod& method, int redirectCount) {
   bool handled = HandleRedirects;
   int count = redirectCount;
   if (OnRedirect) OnRedirect(*this, location, count, handled, method);

@@ -92,9 +92,9 @@ class TIdHTTPProtocol {
   TIdHTTPResponse Response;
 };
 
-using TIdHTTPOnRedirectEvent = std::function<void(TIdCustomHTTP& sender, std::string& dest,
-                                                  int& numRedirect, bool& handled,
-                                                  TIdHTTPMethod& method)>;
+using TIdHTTPOnRedirectEvent =
+    std::function<void(TIdCustomHTTP& sender, std::string& dest, int& numRedirect, bool& handled,
+                       TIdHTTPMethod& method)>;
 using TIdOnSelectAuthorization = std::function<void(
     TIdCustomHTTP& sender, const TIdAuthenticationClass*& authClass, const TIdHeaderList& info)>;
 using TIdOnAuthorization =
@@ -105,8 +105,11 @@ using TIdOnAuthorization =
 // close bodies; redirects and authentication challenges as configured.
 class TIdCustomHTTP : public TIdTCPClient {
  public:
-  // The most header lines one reply may have.
-  static constexpr int kMaxHeaderLines = 1000;
+  // Limits on what one reply may make the client hold or wait for.
+  static constexpr int kMaxHeaderLines = 200;
+  static constexpr std::size_t kMaxHeadBytes = 64 * 1024;
+  static constexpr int kMaxInterimReplies = 8;
+  static constexpr std::size_t kMaxBodyTextBytes = 64 * 1024;
   // Read timeouts while an unused body is skipped and while an error body is read.
   static constexpr int kDiscardTimeout = 4000;
   static constexpr int kErrorBodyTimeout = 2000;
@@ -167,11 +170,14 @@ class TIdCustomHTTP : public TIdTCPClient {
   void connectAndSend(TIdHTTPProtocol& protocol);
   void ensureConnection(TIdHTTPResponse& response);
   void openTunnel();
-  void writeRequest(TIdHTTPRequest& request, TIdURI* uri);
+  // uri: the target for cookies and the origin check (none for CONNECT).
+  void writeRequest(TIdHTTPRequest& request, TIdURI* uri, bool toProxy);
   void readReplyHead(TIdHTTPResponse& response);
   void readHeaderBlock(TIdHTTPResponse& response);
   TIdHTTPWhatsNext processResponse(TIdHTTPProtocol& protocol);
   void readBody(TIdHTTPResponse& response, Stream* target);
+  void readExactly(Stream& target, std::int64_t count);
+  std::string originOf(const TIdURI& uri) const;
   void discardBody(TIdHTTPResponse& response);
   [[noreturn]] void raiseReplyError(TIdHTTPResponse& response);
   int readChunkSize();
@@ -186,6 +192,8 @@ class TIdCustomHTTP : public TIdTCPClient {
   TIdCookieManager* cookieManager_ = nullptr;
   std::unique_ptr<TIdCookieManager> ownedCookieManager_;
   int redirectCount_ = 0;
+  // Scheme, host and port the call started with: credentials go to nowhere else.
+  std::string origin_;
 };
 
 class TIdHTTP : public TIdCustomHTTP {};

@@ -9,9 +9,16 @@ namespace td {
 namespace {
 
 TEST(Coder3to4, EncodesOneUnbrokenLine) {
-  struct Case { std::string text; std::string encoded; };
-  const Case cases[] = {{"", ""}, {"a", "YQ=="}, {"ab", "YWI="}, {"abc", "YWJj"},
-                        {"alice:s3cret", "YWxpY2U6czNjcmV0"}, {"\xFF\xFE", "//4="}};
+  struct Case {
+    std::string text;
+    std::string encoded;
+  };
+  const Case cases[] = {{"", ""},
+                        {"a", "YQ=="},
+                        {"ab", "YWI="},
+                        {"abc", "YWJj"},
+                        {"alice:s3cret", "YWxpY2U6czNjcmV0"},
+                        {"\xFF\xFE", "//4="}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(TIdEncoder::EncodeOnce<TIdEncoderMIME>(c.text), c.encoded);
@@ -37,7 +44,10 @@ TEST(Coder3to4, ByteCountsMustBeWholeGroups) {
 
 TEST(Coder3to4, DecodesGroupsOfFour) {
   TIdDecoderMIME decoder;
-  struct Case { const char* text; const char* bytes; };
+  struct Case {
+    const char* text;
+    const char* bytes;
+  };
   const Case cases[] = {{"YWI=", "ab"}, {"YWJj", "abc"}, {"YQ==", "a"}, {"", ""}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
