@@ -96,7 +96,7 @@ TEST_F(ScratchDir, TheProgramCarriesItsVersion) {
   EXPECT_EQ(record.productVersion, "2.0.0.0");
   EXPECT_EQ(record.fileVersion, "2.0.0.0");
   EXPECT_EQ(record.companyName, "Tandrel Software Ltd.");
-  EXPECT_EQ(record.legalCopyright, "Copyright \xA9 2024 Tandrel Software Ltd.");
+  EXPECT_EQ(record.legalCopyright, "\xA9 2024 Tandrel Software Ltd.");
   EXPECT_EQ(record.comments, "");
 
   const std::uint32_t size = versionInfoSize(TD_APP_EXECUTABLE);
