@@ -1,0 +1,55 @@
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+
+#include "app/main_window.h"
+#include "fake_desktop.h"
+
+namespace td::test {
+
+// A loopback port with nobody listening: bound once to learn a free number, then closed.
+inline int closedPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+// A main window on fake boxes, pointed at a service on 127.0.0.1, its verdict pause short.
+struct WindowUnderTest {
+  explicit WindowUnderTest(int port, std::uint16_t keyNumber = 0, bool presetKey = false)
+      : window(std::make_unique<TForm1>(
+            DesktopServices{desktop.dialogs, desktop.help, desktop.cursor})) {
+    TRPCClient& client = window->RPCClient();
+    client.setHostName("127.0.0.1");
+    client.setHostPort(port);
+    client.setReadTimeout(5000);
+    client.setConnectTimeout(5000);
+    window->setVerdictPause(30);
+    if (presetKey) window->presetKeyNumber(keyNumber);
+  }
+
+  // Shows the window and waits for its start-up check to end.
+  bool start() {
+    QSignalSpy finished(window.get(), &TForm1::startupCheckFinished);
+    window->show();
+    return finished.wait(20000);
+  }
+
+  FakeDesktop desktop;
+  std::unique_ptr<TForm1> window;
+};
+
+}  // namespace td::test
