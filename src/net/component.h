@@ -45,6 +45,8 @@ class TIdComponent : public TIdBaseComponent {
   virtual void WorkBegin(TWorkMode mode, std::int64_t workCountMax);
   virtual void WorkProgress(TWorkMode mode, std::int64_t count);
   virtual void WorkEnd(TWorkMode mode);
+  // Whether a begin/end pair of the mode is open, so progress would count.
+  bool Working(TWorkMode mode) const { return work_[mode == TWorkMode::wkRead ? 0 : 1].level > 0; }
 
   TIdStatusEvent OnStatus;
   TWorkBeginEvent OnWorkBegin;

@@ -4,4 +4,8 @@ namespace td {
 
 void TIdIOHandler::ConnectTo(const std::string&, int, const std::string&, int, int, int, int) {}
 
+std::int64_t TIdIOHandler::TryReceive(void* buffer, std::size_t length) {
+  return Readable(0) ? Receive(buffer, length) : kNothingYet;
+}
+
 }  // namespace td

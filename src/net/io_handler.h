@@ -11,6 +11,9 @@ namespace td {
 // The byte transport under a connection: open, connect, wait, receive, send, close.
 class TIdIOHandler : public TIdComponent {
  public:
+  // TryReceive's answer when no byte has arrived yet.
+  static constexpr std::int64_t kNothingYet = -2;
+
   virtual void Accepted() {}
   virtual void Close() { active_ = false; }
   // Connects to host:port from the given local binding; timeout in ms (-1 and 0: the plain
@@ -24,6 +27,8 @@ class TIdIOHandler : public TIdComponent {
   // The count of bytes moved, 0 when the peer has closed (receive), -1 on failure with the
   // code for the stack's CheckForSocketError.
   virtual std::int64_t Receive(void* buffer, std::size_t length) = 0;
+  // Receives what has already arrived without waiting: as Receive, or kNothingYet.
+  virtual std::int64_t TryReceive(void* buffer, std::size_t length);
   virtual std::int64_t Send(const void* buffer, std::size_t length) = 0;
 
   bool Active() const { return active_; }

@@ -78,6 +78,13 @@ std::int64_t TIdIOHandlerSocket::Receive(void* buffer, std::size_t length) {
   return binding_->Receive(buffer, length);
 }
 
+std::int64_t TIdIOHandlerSocket::TryReceive(void* buffer, std::size_t length) {
+  if (!IsConnected()) throw EIdClosedSocket();
+  const std::int64_t received = binding_->Receive(buffer, length, MSG_DONTWAIT);
+  if (received < 0 && GStack()->WSGetLastError() == kSocketErrorWouldBlock) return kNothingYet;
+  return received;
+}
+
 std::int64_t TIdIOHandlerSocket::Send(const void* buffer, std::size_t length) {
   if (!IsConnected()) throw EIdClosedSocket();
   return binding_->Send(buffer, length);

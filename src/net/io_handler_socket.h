@@ -27,6 +27,7 @@ class TIdIOHandlerSocket : public TIdIOHandler {
   bool Readable(int ms) override;
   // Raise EIdClosedSocket when not connected.
   std::int64_t Receive(void* buffer, std::size_t length) override;
+  std::int64_t TryReceive(void* buffer, std::size_t length) override;
   std::int64_t Send(const void* buffer, std::size_t length) override;
 
   // Null until Open.

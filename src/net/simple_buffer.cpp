@@ -112,7 +112,7 @@ void TIdSimpleBuffer::compact() {
   stored_ = length;
 }
 
-void TIdManagedBuffer::Discard(std::size_t n) {
+void TIdManagedBuffer::discardSlowly(std::size_t n) {
   if (n > Length()) throw EIdNotEnoughDataInBuffer();
   if (n == Length()) {
     Clear();

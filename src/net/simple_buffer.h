@@ -66,13 +66,23 @@ class TIdSimpleBuffer : public Stream {
 // bytes have been consumed, so taking many short lines does not copy the rest each time.
 class TIdManagedBuffer : public TIdSimpleBuffer {
  public:
-  void Discard(std::size_t n) override;
+  // Inline for the common case of taking one short line from the front.
+  void Discard(std::size_t n) override {
+    if (n >= Length() || start_ + n >= compactThreshold_ || position_ != 0) {
+      discardSlowly(n);
+      return;
+    }
+    start_ += n;
+    if (OnConsumed) OnConsumed(*this, static_cast<std::int64_t>(n));
+  }
 
   std::size_t ConsumedBytes() const { return start_; }
   std::size_t CompactThreshold() const { return compactThreshold_; }
   void SetCompactThreshold(std::size_t threshold) { compactThreshold_ = threshold; }
 
  private:
+  void discardSlowly(std::size_t n);
+
   std::size_t compactThreshold_ = 32768;
 };
 

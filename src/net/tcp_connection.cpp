@@ -25,10 +25,14 @@ constexpr std::size_t kMaxReplyLines = 1000;
 
 // 1-based position of terminator in data[from, size), 0 when absent.
 std::size_t findTerminator(const char* data, std::size_t from, std::size_t size,
-                           const std::string& terminator) {
+                           std::string_view terminator) {
   const std::size_t length = terminator.size();
   const char* cursor = data + from;
   const char* end = data + size;
+  if (length == 1) {
+    const auto* found = static_cast<const char*>(std::memchr(cursor, terminator[0], size - from));
+    return found == nullptr ? 0 : static_cast<std::size_t>(found - data) + 1;
+  }
   while (static_cast<std::size_t>(end - cursor) >= length) {
     const auto* found = static_cast<const char*>(
         std::memchr(cursor, terminator[0], static_cast<std::size_t>(end - cursor) - length + 1));
@@ -68,7 +72,7 @@ bool sameAscii(std::string_view a, std::string_view b) {
 TIdTCPConnection::TIdTCPConnection() {
   // Read progress counts bytes as they are consumed, not as they arrive.
   incoming_.OnConsumed = [this](TIdSimpleBuffer&, std::int64_t count) {
-    WorkProgress(TWorkMode::wkRead, count);
+    if (Working(TWorkMode::wkRead)) WorkProgress(TWorkMode::wkRead, count);
   };
 }
 
@@ -204,10 +208,6 @@ std::int64_t TIdTCPConnection::FillInputBuffer(bool raiseIfDisconnected, int tim
   TIdStack& stack = *GStack();
   std::int64_t received = 0;
   do {
-    if (!ioHandler_->Readable(timeout)) {
-      if (raiseOnTimeout) throw EIdReadTimeout();
-      return -1;
-    }
     const std::size_t block = receiveBlockSize();
     // Without an intercept the bytes land straight at the end of the input buffer.
     char* target = nullptr;
@@ -217,7 +217,17 @@ std::int64_t TIdTCPConnection::FillInputBuffer(bool raiseIfDisconnected, int tim
     } else {
       target = incoming_.Reserve(block);
     }
-    received = ioHandler_->Receive(target, block);
+    // Bytes that are already there need no wait (and no extra system call) first.
+    received = ioHandler_->TryReceive(target, block);
+    if (received == TIdIOHandler::kNothingYet) {
+      if (!ioHandler_->Readable(timeout)) {
+        if (raiseOnTimeout) throw EIdReadTimeout();
+        return -1;
+      }
+      received = ioHandler_->Receive(target, block);
+    } else {
+      TIdAntiFreezeBase::IdleHook(false);
+    }
     peerClosed_ = received == 0;
     if (received != 0 && stack.CheckForSocketError(
                              received, {kSocketErrorShutdown, kSocketErrorConnectionAborted})) {
@@ -248,13 +258,28 @@ std::int64_t TIdTCPConnection::FillInputBuffer(bool raiseIfDisconnected, int tim
   return received;
 }
 
-std::string TIdTCPConnection::ReadLine(const std::string& terminatorText, int timeout,
-                                       int maximum) {
+std::string TIdTCPConnection::ReadLine(std::string_view terminatorText, int timeout, int maximum) {
   if (maximum == -1) maximum = maxLineLength_;
-  const std::string terminator = terminatorText.empty() ? std::string("\n") : terminatorText;
-  const bool dropCarriageReturn = terminator == "\n";
+  const std::string_view terminator = terminatorText.empty() ? "\n" : terminatorText;
+  const bool dropCarriageReturn = terminator.size() == 1 && terminator[0] == '\n';
   lineWasSplit_ = false;
   lineTimedOut_ = false;
+  // Most lines are already buffered whole and short: take them without the waiting loop.
+  if (terminator.size() == 1 && !incoming_.Empty()) {
+    const char* data = incoming_.DataStart();
+    const auto* found =
+        static_cast<const char*>(std::memchr(data, terminator[0], incoming_.Length()));
+    if (found != nullptr) {
+      const auto end = static_cast<std::size_t>(found - data);
+      const std::size_t length =
+          dropCarriageReturn && end > 0 && data[end - 1] == '\r' ? end - 1 : end;
+      if (maximum == 0 || (maximum > 0 && length <= static_cast<std::size_t>(maximum))) {
+        std::string line(data, length);
+        incoming_.Discard(end + 1);
+        return line;
+      }
+    }
+  }
   std::size_t searched = 0;
   std::size_t at = 0;
   while (true) {

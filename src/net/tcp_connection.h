@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "net/component.h"
@@ -68,7 +69,7 @@ class TIdTCPConnection : public TIdComponent {
   // explicit timeout that expires: "" and LineTimedOut(); with the default one:
   // EIdReadTimeout. A longer line raises EIdReadLnMaxLineLengthExceeded (maException) or
   // comes in parts of the maximum with LineWasSplit() set (maSplit).
-  virtual std::string ReadLine(const std::string& terminator = "\n", int timeout = -1,
+  virtual std::string ReadLine(std::string_view terminator = "\n", int timeout = -1,
                                int maximum = -1);
   virtual int SendCommand(const std::string& command, const std::vector<int>& allowed);
   virtual void Write(const std::string& text);
