@@ -25,8 +25,8 @@ void loadBlock(const unsigned char* bytes, Block& x) {
   }
 }
 
-// The round functions, written so that each costs as few operations as the compiler can
-// schedule: F and G of MD5 as selections, G of MD4 as a majority.
+// The round functions in the forms that take the fewest operations: F as a selection, MD4's G
+// as a majority.
 inline Word selectF(Word x, Word y, Word z) {
   return z ^ (x & (y ^ z));
 }
@@ -35,9 +35,6 @@ inline Word majority(Word x, Word y, Word z) {
 }
 inline Word parity(Word x, Word y, Word z) {
   return x ^ y ^ z;
-}
-inline Word selectG(Word x, Word y, Word z) {
-  return y ^ (z & (x ^ y));
 }
 inline Word md5I(Word x, Word y, Word z) {
   return y ^ (x | ~z);
@@ -79,9 +76,17 @@ void md4Transform(Digest128& state, const Block& x) {
   state[3] += d;
 }
 
+// b is the word the previous step just produced; everything that does not wait for it is
+// added first, so the chain from one step to the next stays short.
 template <Word (*Function)(Word, Word, Word)>
 inline void md5Step(Word& a, Word b, Word c, Word d, Word x, Word t, int s) {
-  a = b + RotateLeft(a + Function(b, c, d) + x + t, s);
+  a = b + RotateLeft((a + x + t) + Function(b, c, d), s);
+}
+
+// MD5's G, (b & d) | (c & ~d), as the sum of its two disjoint halves, one of which does not
+// need b.
+inline void md5StepG(Word& a, Word b, Word c, Word d, Word x, Word t, int s) {
+  a = b + RotateLeft((a + x + t + (c & ~d)) + (b & d), s);
 }
 
 void md5Transform(Digest128& state, const Block& x) {
@@ -104,22 +109,22 @@ void md5Transform(Digest128& state, const Block& x) {
   md5Step<selectF>(c, d, a, b, x[14], 0xa679438e, 17);
   md5Step<selectF>(b, c, d, a, x[15], 0x49b40821, 22);
 
-  md5Step<selectG>(a, b, c, d, x[1], 0xf61e2562, 5);
-  md5Step<selectG>(d, a, b, c, x[6], 0xc040b340, 9);
-  md5Step<selectG>(c, d, a, b, x[11], 0x265e5a51, 14);
-  md5Step<selectG>(b, c, d, a, x[0], 0xe9b6c7aa, 20);
-  md5Step<selectG>(a, b, c, d, x[5], 0xd62f105d, 5);
-  md5Step<selectG>(d, a, b, c, x[10], 0x02441453, 9);
-  md5Step<selectG>(c, d, a, b, x[15], 0xd8a1e681, 14);
-  md5Step<selectG>(b, c, d, a, x[4], 0xe7d3fbc8, 20);
-  md5Step<selectG>(a, b, c, d, x[9], 0x21e1cde6, 5);
-  md5Step<selectG>(d, a, b, c, x[14], 0xc33707d6, 9);
-  md5Step<selectG>(c, d, a, b, x[3], 0xf4d50d87, 14);
-  md5Step<selectG>(b, c, d, a, x[8], 0x455a14ed, 20);
-  md5Step<selectG>(a, b, c, d, x[13], 0xa9e3e905, 5);
-  md5Step<selectG>(d, a, b, c, x[2], 0xfcefa3f8, 9);
-  md5Step<selectG>(c, d, a, b, x[7], 0x676f02d9, 14);
-  md5Step<selectG>(b, c, d, a, x[12], 0x8d2a4c8a, 20);
+  md5StepG(a, b, c, d, x[1], 0xf61e2562, 5);
+  md5StepG(d, a, b, c, x[6], 0xc040b340, 9);
+  md5StepG(c, d, a, b, x[11], 0x265e5a51, 14);
+  md5StepG(b, c, d, a, x[0], 0xe9b6c7aa, 20);
+  md5StepG(a, b, c, d, x[5], 0xd62f105d, 5);
+  md5StepG(d, a, b, c, x[10], 0x02441453, 9);
+  md5StepG(c, d, a, b, x[15], 0xd8a1e681, 14);
+  md5StepG(b, c, d, a, x[4], 0xe7d3fbc8, 20);
+  md5StepG(a, b, c, d, x[9], 0x21e1cde6, 5);
+  md5StepG(d, a, b, c, x[14], 0xc33707d6, 9);
+  md5StepG(c, d, a, b, x[3], 0xf4d50d87, 14);
+  md5StepG(b, c, d, a, x[8], 0x455a14ed, 20);
+  md5StepG(a, b, c, d, x[13], 0xa9e3e905, 5);
+  md5StepG(d, a, b, c, x[2], 0xfcefa3f8, 9);
+  md5StepG(c, d, a, b, x[7], 0x676f02d9, 14);
+  md5StepG(b, c, d, a, x[12], 0x8d2a4c8a, 20);
 
   md5Step<parity>(a, b, c, d, x[5], 0xfffa3942, 4);
   md5Step<parity>(d, a, b, c, x[8], 0x8771f681, 11);
