@@ -9,6 +9,8 @@
 
 namespace td {
 
+class TIdSSLIOHandlerSocket;
+
 // Executes one XML-RPC call: writes the request document, posts it over HTTP or HTTPS
 // (optionally through a proxy, with Basic authentication) and parses the reply. Every call
 // uses a fresh HTTP client; nothing of a connection survives it. The settings are read afresh
@@ -53,6 +55,10 @@ class TRpcCaller : public TRpcClientParser {
   int ConnectTimeout = kDefaultConnectTimeout;
   int ReadTimeout = kDefaultReadTimeout;
   std::int64_t MaxReplySize = kDefaultMaxReplySize;
+
+ private:
+  // Hands the certificate files and the protocol choice to the TLS handler.
+  void configureTls(TIdSSLIOHandlerSocket& handler) const;
 };
 
 }  // namespace td

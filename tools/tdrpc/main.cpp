@@ -1,0 +1,154 @@
+// tdrpc: calls one XML-RPC method and prints the result, for support staff and scripts.
+#include <CLI/CLI.hpp>
+#include <cstdlib>
+#include <iostream>
+
+#include "tdrpc/tdrpc_arguments.h"
+#include "tdrpc/tdrpc_output.h"
+#include "xml/char_conversion.h"
+#include "xmlrpc/rpc_client.h"
+
+namespace {
+
+constexpr int kValue = 0;
+constexpr int kFault = 1;
+constexpr int kFailure = 2;
+
+constexpr const char* kDescription = R"(Calls one XML-RPC method and prints its result.
+
+URL is http://host[:port][/path] or https://host[:port][/path] (port 80 or 443 when left
+out, path "/"). Each PARAM is TYPE/VALUE:
+  i/INT        int (32-bit)              s/TEXT      string
+  b/t, b/f     boolean                   d/NUM       double
+  t/YYYYMMDDTHH:MM:SS  dateTime.iso8601  6/BASE64    base64, already encoded
+  j/JSON       array -> array, object -> struct (key order kept), integer -> int,
+               number with fraction or exponent -> double, string, true/false,
+               {"base64":"..."} -> base64, {"dateTime.iso8601":"..."} -> dateTime
+Text is taken as UTF-8 and sent in the Windows-1252 code page.
+
+Passwords may come from TDRPC_PASSWORD and TDRPC_PROXY_PASSWORD instead of the command line.
+
+Output: the result in readable lines, or with --json as one JSON value (base64 and dates as
+{"base64": ...} and {"dateTime.iso8601": ...}).
+Exit status: 0 for a value; 1 for a fault or an error result (with --json printed as
+{"faultCode": N, "faultString": "..."}); 2 for a usage, transport, HTTP or parse failure,
+with its message on stderr.)";
+
+struct Options {
+  std::string user;
+  std::string password;
+  std::string proxy;
+  std::string proxyUser;
+  std::string proxyPassword;
+  bool json = false;
+  std::string url;
+  std::string method;
+  std::vector<std::string> parameters;
+};
+
+std::string fromEnvironment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+void configure(td::TRPCClient& client, Options& options, CLI::App& app) {
+  using td::tdrpc::UsageError;
+  const td::tdrpc::ServiceUrl url = td::tdrpc::parseServiceUrl(options.url);
+  client.setHostName(url.host);
+  client.setHostPort(url.port);
+  client.setEndPoint(url.endPoint);
+  client.setSSLEnabled(url.tls);
+  if (url.tls) client.setSSLMethod(td::sslvTLSv1);
+
+  if (app.count("--password") == 0) options.password = fromEnvironment("TDRPC_PASSWORD");
+  if (app.count("--user") > 0) {
+    client.setBasicAuthEnabled(true);
+    client.setBasicAuthUserName(td::tdrpc::utf8ToCodePage(options.user, "--user"));
+    client.setBasicAuthPassword(td::tdrpc::utf8ToCodePage(options.password, "--password"));
+  } else if (app.count("--password") > 0) {
+    throw UsageError("--password needs --user");
+  }
+
+  if (app.count("--proxy-password") == 0) {
+    options.proxyPassword = fromEnvironment("TDRPC_PROXY_PASSWORD");
+  }
+  if (app.count("--proxy") > 0) {
+    const td::tdrpc::HostPort proxy = td::tdrpc::parseHostPort(options.proxy);
+    client.setProxyName(proxy.host);
+    client.setProxyPort(proxy.port);
+    if (app.count("--proxy-user") > 0) {
+      client.setProxyBasicAuthEnabled(true);
+      client.setProxyBasicAuthUserName(
+          td::tdrpc::utf8ToCodePage(options.proxyUser, "--proxy-user"));
+      client.setProxyBasicAuthPassword(
+          td::tdrpc::utf8ToCodePage(options.proxyPassword, "--proxy-password"));
+    }
+  } else if (app.count("--proxy-user") > 0 || app.count("--proxy-password") > 0) {
+    throw UsageError("--proxy-user and --proxy-password need --proxy");
+  }
+
+  if (!td::tdrpc::isValidMethodName(options.method)) {
+    throw UsageError("\"" + options.method + "\" is not a valid XML-RPC method name");
+  }
+  for (const std::string& parameter : options.parameters) {
+    td::tdrpc::addParameter(client, parameter);
+  }
+  client.setMethodName(options.method);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app(kDescription, "tdrpc");
+  Options options;
+  app.add_option("--user", options.user, "user name for HTTP Basic authentication");
+  app.add_option("--password", options.password, "password for HTTP Basic authentication");
+  app.add_option("--proxy", options.proxy, "HTTP proxy as HOST:PORT");
+  app.add_option("--proxy-user", options.proxyUser, "user name for the proxy");
+  app.add_option("--proxy-password", options.proxyPassword, "password for the proxy");
+  app.add_flag("--json", options.json, "print the result as JSON");
+  app.add_option("URL", options.url, "service URL")->required();
+  app.add_option("METHOD", options.method, "method name")->required();
+  app.add_option("PARAM", options.parameters, "parameters as TYPE/VALUE");
+  app.positionals_at_end();
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    if (error.get_exit_code() == 0) return app.exit(error);
+    std::cerr << "tdrpc: " << error.what() << "\nRun tdrpc --help for the usage.\n";
+    return kFailure;
+  }
+
+  td::TRPCClient client;
+  try {
+    configure(client, options, app);
+  } catch (const td::Exception& error) {
+    std::cerr << "tdrpc: " << error.what() << "\nRun tdrpc --help for the usage.\n";
+    return kFailure;
+  }
+
+  try {
+    const bool failed = client.Execute();
+    const td::RpcResultPtr result = client.getResult();
+    if (failed) {
+      const std::string text = td::AnsiToUtf8(result->GetErrorMsg());
+      if (options.json) {
+        nlohmann::ordered_json fault{{"faultCode", result->GetErrorCode()}, {"faultString", text}};
+        std::cout << fault.dump() << "\n";
+      } else {
+        std::cout << "Fault " << result->GetErrorCode() << ": " << text << "\n";
+      }
+      return kFault;
+    }
+    if (options.json) {
+      std::cout << td::tdrpc::toJson(*result).dump() << "\n";
+    } else {
+      std::cout << td::tdrpc::toText(*result);
+    }
+    return kValue;
+  } catch (const td::Exception& error) {
+    std::cerr << "tdrpc: " << error.what() << "\n";
+    return kFailure;
+  }
+}

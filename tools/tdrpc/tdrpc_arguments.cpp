@@ -1,0 +1,312 @@
+#include "tdrpc/tdrpc_arguments.h"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/conversion.h"
+#include "platform/protocol_text.h"
+#include "xml/char_conversion.h"
+#include "xmlrpc/rpc_array.h"
+#include "xmlrpc/rpc_struct.h"
+#include "xmlrpc/xmlrpc_common.h"
+
+namespace td::tdrpc {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+bool isControlOrBlank(unsigned char c) {
+  return c <= ' ' || c == 0x7F;
+}
+
+int parsePort(std::string_view text, std::string_view context) {
+  const auto port = ParseDecimal(text);
+  if (text.empty() || !port || *port < 1 || *port > 65535 || text.front() == '-') {
+    throw UsageError("bad port \"" + std::string(text) + "\" in " + std::string(context));
+  }
+  return static_cast<int>(*port);
+}
+
+// One code point from UTF-8 text at `at`; -1 for an invalid or overlong sequence.
+long nextCodePoint(std::string_view text, std::size_t& at) {
+  const auto lead = static_cast<unsigned char>(text[at++]);
+  if (lead < 0x80) return lead;
+  int extra = 0;
+  long value = 0;
+  long minimum = 0;
+  if ((lead & 0xE0) == 0xC0) {
+    extra = 1;
+    value = lead & 0x1F;
+    minimum = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    extra = 2;
+    value = lead & 0x0F;
+    minimum = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    extra = 3;
+    value = lead & 0x07;
+    minimum = 0x10000;
+  } else {
+    return -1;
+  }
+  for (int i = 0; i < extra; ++i) {
+    if (at >= text.size()) return -1;
+    const auto next = static_cast<unsigned char>(text[at++]);
+    if ((next & 0xC0) != 0x80) return -1;
+    value = (value << 6) | (next & 0x3F);
+  }
+  if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return -1;
+  return value;
+}
+
+std::int32_t parseInt(std::string_view text, std::string_view parameter) {
+  const auto value = ParseDecimal(text);
+  if (text.empty() || !value || *value < INT32_MIN || *value > INT32_MAX) {
+    throw UsageError("parameter \"" + std::string(parameter) + "\": \"" + std::string(text) +
+                     "\" is not a 32-bit integer");
+  }
+  return static_cast<std::int32_t>(*value);
+}
+
+double parseDouble(std::string_view text, std::string_view parameter) {
+  const auto value = tryStrToFloat(text);
+  if (!value || text.empty() || isControlOrBlank(static_cast<unsigned char>(text.front())) ||
+      isControlOrBlank(static_cast<unsigned char>(text.back()))) {
+    throw UsageError("parameter \"" + std::string(parameter) + "\": \"" + std::string(text) +
+                     "\" is not a number");
+  }
+  return *value;
+}
+
+DateTime parseDateTime(std::string_view text, std::string_view parameter) {
+  bool shaped = text.size() == 17 && text[8] == 'T' && text[11] == ':' && text[14] == ':';
+  for (std::size_t i = 0; shaped && i < text.size(); ++i) {
+    if (i != 8 && i != 11 && i != 14 && (text[i] < '0' || text[i] > '9')) shaped = false;
+  }
+  try {
+    if (shaped) return IsoToDateTime(text);
+  } catch (const Exception&) {
+  }
+  throw UsageError("parameter \"" + std::string(parameter) + "\": \"" + std::string(text) +
+                   "\" is not a date-time YYYYMMDDTHH:MM:SS");
+}
+
+void checkBase64(std::string_view text, std::string_view parameter) {
+  static constexpr std::string_view kAlphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::size_t padding = 0;
+  bool valid = text.size() % 4 == 0;
+  for (std::size_t i = 0; valid && i < text.size(); ++i) {
+    if (text[i] == '=') {
+      ++padding;
+    } else if (padding > 0 || kAlphabet.find(text[i]) == std::string_view::npos) {
+      valid = false;
+    }
+  }
+  if (!valid || padding > 2) {
+    throw UsageError("parameter \"" + std::string(parameter) + "\": \"" + std::string(text) +
+                     "\" is not base64 text");
+  }
+}
+
+// A JSON value as an XML-RPC item, added through `add`.
+struct JsonValue {
+  std::string_view parameter;
+
+  template <typename Container, typename... Key>
+  void add(Container& container, const Json& value, Key... key) const {
+    switch (value.type()) {
+      case Json::value_t::null:
+        throw UsageError("parameter \"" + std::string(parameter) +
+                         "\": JSON null has no XML-RPC type");
+      case Json::value_t::boolean:
+        container.AddItem(key..., value.get<bool>());
+        return;
+      case Json::value_t::number_integer:
+      case Json::value_t::number_unsigned:
+        container.AddItem(key..., parseInt(value.dump(), parameter));
+        return;
+      case Json::value_t::number_float:
+        container.AddItem(key..., value.get<double>());
+        return;
+      case Json::value_t::string:
+        container.AddItem(key...,
+                          std::string_view(utf8ToCodePage(value.get<std::string>(), parameter)));
+        return;
+      case Json::value_t::array:
+        container.AddItem(key..., RpcArrayPtr(array(value)));
+        return;
+      case Json::value_t::object:
+        addObject(container, value, key...);
+        return;
+      default:
+        throw UsageError("parameter \"" + std::string(parameter) + "\": unsupported JSON value");
+    }
+  }
+
+  template <typename Container, typename... Key>
+  void addObject(Container& container, const Json& value, Key... key) const {
+    if (value.size() == 1 && value.contains("base64") && value["base64"].is_string()) {
+      const std::string text = value["base64"].get<std::string>();
+      checkBase64(text, parameter);
+      container.AddItemBase64Raw(key..., text);
+      return;
+    }
+    if (value.size() == 1 && value.contains("dateTime.iso8601") &&
+        value["dateTime.iso8601"].is_string()) {
+      container.AddItemDateTime(
+          key..., parseDateTime(value["dateTime.iso8601"].get<std::string>(), parameter));
+      return;
+    }
+    container.AddItem(key..., RpcStructPtr(structure(value)));
+  }
+
+  std::shared_ptr<TRpcArray> array(const Json& value) const {
+    auto result = std::make_shared<TRpcArray>();
+    for (const Json& element : value) add(*result, element);
+    return result;
+  }
+
+  std::shared_ptr<TRpcStruct> structure(const Json& value) const {
+    auto result = std::make_shared<TRpcStruct>();
+    for (const auto& [name, member] : value.items()) {
+      const std::string key = utf8ToCodePage(name, parameter);
+      add(*result, member, std::string_view(key));
+    }
+    return result;
+  }
+};
+
+// Lets a JSON value be added straight to the pending call as a parameter.
+struct ClientAsContainer {
+  TRPCClient& client;
+  void AddItem(bool value) { client.addParam(value); }
+  void AddItem(std::int32_t value) { client.addParam(value); }
+  void AddItem(double value) { client.addParam(value); }
+  void AddItem(std::string_view text) { client.addParam(text); }
+  void AddItem(RpcArrayPtr value) { client.addParam(std::move(value)); }
+  void AddItem(RpcStructPtr value) { client.addParam(std::move(value)); }
+  void AddItemBase64Raw(std::string_view text) { client.addParamBase64Raw(text); }
+  void AddItemDateTime(DateTime value) { client.addParamDateTime(value); }
+};
+
+}  // namespace
+
+ServiceUrl parseServiceUrl(std::string_view url) {
+  for (unsigned char c : url) {
+    if (isControlOrBlank(c)) {
+      throw UsageError("the URL \"" + std::string(url) + "\" holds a blank or a control character");
+    }
+  }
+  ServiceUrl result;
+  std::string_view rest;
+  if (url.substr(0, 7) == "http://") {
+    rest = url.substr(7);
+  } else if (url.substr(0, 8) == "https://") {
+    rest = url.substr(8);
+    result.tls = true;
+    result.port = 443;
+  } else {
+    throw UsageError("the URL \"" + std::string(url) + "\" must start with http:// or https://");
+  }
+  const std::size_t slash = rest.find('/');
+  const std::string_view authority = rest.substr(0, slash);
+  if (slash != std::string_view::npos) result.endPoint = std::string(rest.substr(slash));
+  if (authority.find('@') != std::string_view::npos) {
+    throw UsageError("the URL must not carry user info; use --user and --password");
+  }
+  const std::size_t colon = authority.find(':');
+  result.host = std::string(authority.substr(0, colon));
+  if (result.host.empty()) throw UsageError("the URL \"" + std::string(url) + "\" has no host");
+  if (colon != std::string_view::npos) result.port = parsePort(authority.substr(colon + 1), url);
+  return result;
+}
+
+HostPort parseHostPort(std::string_view text) {
+  const std::size_t colon = text.rfind(':');
+  if (colon == std::string_view::npos || colon == 0) {
+    throw UsageError("--proxy wants HOST:PORT, not \"" + std::string(text) + "\"");
+  }
+  HostPort result{std::string(text.substr(0, colon)), parsePort(text.substr(colon + 1), text)};
+  for (unsigned char c : result.host) {
+    if (isControlOrBlank(c))
+      throw UsageError("the proxy host holds a blank or a control character");
+  }
+  return result;
+}
+
+std::string utf8ToCodePage(std::string_view text, std::string_view what) {
+  std::string result;
+  result.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    const long codePoint = nextCodePoint(text, at);
+    if (codePoint < 0) {
+      throw UsageError("\"" + std::string(what) + "\" is not valid UTF-8 text");
+    }
+    const char mapped =
+        codePoint == 0 ? '\0' : unicodeToAnsi(static_cast<std::uint32_t>(codePoint), '\0');
+    if (codePoint != 0 && mapped == '\0') {
+      throw UsageError("\"" + std::string(what) +
+                       "\" holds a character the Windows-1252 code page has not");
+    }
+    result += mapped;
+  }
+  return result;
+}
+
+bool isValidMethodName(std::string_view name) {
+  if (name.empty()) return false;
+  for (char c : name) {
+    const bool allowed = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                         (c >= '0' && c <= '9') || c == '_' || c == '.' || c == ':' || c == '/';
+    if (!allowed) return false;
+  }
+  return true;
+}
+
+void addParameter(TRPCClient& client, std::string_view parameter) {
+  if (parameter.size() < 2 || parameter[1] != '/') {
+    throw UsageError("parameter \"" + std::string(parameter) + "\" must look like TYPE/VALUE");
+  }
+  const std::string_view value = parameter.substr(2);
+  switch (parameter[0]) {
+    case 'i':
+      client.addParam(parseInt(value, parameter));
+      return;
+    case 's':
+      client.addParam(std::string_view(utf8ToCodePage(value, parameter)));
+      return;
+    case 'b':
+      if (value != "t" && value != "f") {
+        throw UsageError("parameter \"" + std::string(parameter) + "\": a boolean is b/t or b/f");
+      }
+      client.addParam(value == "t");
+      return;
+    case 'd':
+      client.addParam(parseDouble(value, parameter));
+      return;
+    case 't':
+      client.addParamDateTime(parseDateTime(value, parameter));
+      return;
+    case '6':
+      checkBase64(value, parameter);
+      client.addParamBase64Raw(value);
+      return;
+    case 'j': {
+      Json json;
+      try {
+        json = Json::parse(value);
+      } catch (const Json::exception& error) {
+        throw UsageError("parameter \"" + std::string(parameter) +
+                         "\" is not JSON: " + error.what());
+      }
+      ClientAsContainer container{client};
+      JsonValue{parameter}.add(container, json);
+      return;
+    }
+    default:
+      throw UsageError("parameter \"" + std::string(parameter) +
+                       "\" has an unknown type; use i, s, b, d, t, 6 or j");
+  }
+}
+
+}  // namespace td::tdrpc

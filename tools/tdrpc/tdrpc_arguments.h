@@ -1,0 +1,46 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/exception.h"
+#include "xmlrpc/rpc_client.h"
+
+namespace td::tdrpc {
+
+// A command line that asks for something tdrpc cannot do; exit status 2.
+class UsageError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+struct ServiceUrl {
+  std::string host;
+  int port = 80;
+  std::string endPoint = "/";
+  bool tls = false;
+};
+
+// "http://host[:port][/path]" or "https://..."; raises UsageError for user info, other
+// schemes, bad ports, blanks and control characters.
+ServiceUrl parseServiceUrl(std::string_view url);
+
+struct HostPort {
+  std::string host;
+  int port = 0;
+};
+// "HOST:PORT" of a proxy.
+HostPort parseHostPort(std::string_view text);
+
+// Command-line text is UTF-8; calls carry the 8-bit code page. Raises UsageError for text
+// that is no valid UTF-8 or holds characters the code page has not, naming `what`.
+std::string utf8ToCodePage(std::string_view text, std::string_view what);
+
+// Letters, digits, "_", ".", ":" and "/", at least one.
+bool isValidMethodName(std::string_view name);
+
+// Adds one "TYPE/VALUE" parameter (i, s, b, d, t, 6 or j) to the pending call; raises
+// UsageError naming the parameter when it does not convert.
+void addParameter(TRPCClient& client, std::string_view parameter);
+
+}  // namespace td::tdrpc
