@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 
 namespace td::xml_detail {
 
@@ -59,6 +61,20 @@ inline const char* skipName(const char* p, std::uint8_t stopClass) {
   ++p;
   while (!hasClass(*p, stopClass)) ++p;
   return p;
+}
+
+inline bool startsWith(const char* p, std::string_view prefix) {
+  return std::strncmp(p, prefix.data(), prefix.size()) == 0;
+}
+
+inline const char* textEnd(const char* p) {
+  return p + std::strlen(p);
+}
+
+// Position after the first occurrence of marker from p, or the terminator.
+inline const char* pastMarker(const char* p, const char* marker, std::size_t markerSize) {
+  const char* found = std::strstr(p, marker);
+  return found != nullptr ? found + markerSize : textEnd(p);
 }
 
 }  // namespace td::xml_detail

@@ -13,7 +13,20 @@ void TEntityStack::Push(const char* returnPos) {
 }
 
 void TEntityStack::Push(std::unique_ptr<TXmlParser> externalParser, const char* returnPos) {
-  nodes_.push_back({std::move(externalParser), owner_.CurrentEncoding, returnPos});
+  nodes_.push_back({std::move(externalParser), owner_.CurrentEncoding, returnPos, {}, false});
+}
+
+void TEntityStack::PushEntity(std::string_view name, bool parameterEntity,
+                              std::unique_ptr<TXmlParser> externalParser, const char* returnPos) {
+  nodes_.push_back({std::move(externalParser), owner_.CurrentEncoding, returnPos, std::string(name),
+                    parameterEntity});
+}
+
+bool TEntityStack::IsExpanding(std::string_view name, bool parameterEntity) const {
+  for (const TEntityStackNode& node : nodes_) {
+    if (node.ParameterEntity == parameterEntity && node.EntityName == name) return true;
+  }
+  return false;
 }
 
 const char* TEntityStack::Pop() {

@@ -35,6 +35,16 @@ class TNvpList {
     return *nodes_.insert(at, std::move(node));
   }
 
+  // Puts the node in place of the first node with its name, or adds it: how a declaration
+  // replaces an earlier one of the same name.
+  T& Replace(T node) {
+    if (T* existing = find(node.Name)) {
+      *existing = std::move(node);
+      return *existing;
+    }
+    return Add(std::move(node));
+  }
+
   // A node with that name or nullptr; the index outside 0..Count()-1 gives nullptr.
   T* Node(std::string_view name) { return find(name); }
   const T* Node(std::string_view name) const { return const_cast<TNvpList*>(this)->find(name); }

@@ -1,6 +1,8 @@
 #include "xml/xml_parser.h"
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <new>
@@ -21,24 +23,12 @@ constexpr char kReplacement = '\xBF';  // inverted question mark
 constexpr std::string_view kUtf8 = "UTF-8";
 // The buffer size is a 32-bit count that includes the terminator.
 constexpr std::int64_t kMaxTextSize = std::numeric_limits<std::int32_t>::max() - 1;
-// Entities that expand to themselves or to many copies of each other would scan for ever or
-// fill memory; expansion stops at this depth and after this much entity text per scan.
-constexpr int kMaxEntityDepth = 16;
-constexpr std::size_t kMaxEntityBytes = 16u << 20;
-
-bool startsWith(const char* p, std::string_view prefix) {
-  return std::strncmp(p, prefix.data(), prefix.size()) == 0;
-}
-
-const char* textEnd(const char* p) {
-  return p + std::strlen(p);
-}
-
-// Position after the first occurrence of marker from p, or the terminator.
-const char* pastMarker(const char* p, const char* marker, std::size_t markerSize) {
-  const char* found = std::strstr(p, marker);
-  return found != nullptr ? found + markerSize : textEnd(p);
-}
+// Entities nested deeply or expanding to many copies of each other ("billion laughs") would
+// fill memory; expansion stops at this depth and after this much entity text per scan, which
+// ordinary documents never come near.
+constexpr int kMaxEntityDepth = 64;
+constexpr std::size_t kMinExpansionBudget = 1u << 20;
+constexpr std::size_t kExpansionPerInputByte = 10;
 
 std::string upperAscii(std::string_view text) {
   std::string out(text);
@@ -96,84 +86,6 @@ std::optional<char> predefinedEntity(std::string_view name) {
   return std::nullopt;
 }
 
-// Moves past a quoted literal of an external identifier. Returns the position after the
-// closing quote, or where the search stopped (">", "[", the terminator) without passing it.
-const char* skipLiteral(const char* p, bool* closed) {
-  while (*p != '\0' && *p != '"' && *p != '\'' && *p != '>' && *p != '[') ++p;
-  *closed = false;
-  if (*p != '"' && *p != '\'') return p;
-  const char* close = std::strchr(p + 1, *p);
-  if (close == nullptr) return textEnd(p);
-  *closed = true;
-  return close + 1;
-}
-
-const char* skipExternalId(const char* p) {
-  const bool isPublic = startsWith(p, "PUBLIC");
-  bool closed = false;
-  p = skipLiteral(p + 6, &closed);
-  if (isPublic && closed) p = skipLiteral(p, &closed);
-  return p;
-}
-
-// Moves over an internal subset to its "]", a stray ">" or the terminator, stepping over
-// comments, processing instructions and declarations with their quoted texts, where a "]" or
-// ">" does not count.
-const char* skipInternalSubset(const char* p) {
-  for (;;) {
-    const char c = *p;
-    if (c == '\0' || c == ']' || c == '>') return p;
-    if (c != '<') {
-      ++p;
-    } else if (startsWith(p, "<!--")) {
-      p = pastMarker(p + 4, "-->", 3);
-    } else if (startsWith(p, "<?")) {
-      p = pastMarker(p + 2, "?>", 2);
-    } else if (startsWith(p, "<!")) {
-      p += 2;
-      while (*p != '\0' && *p != '>') {
-        if (*p == '"' || *p == '\'') {
-          const char* close = std::strchr(p + 1, *p);
-          p = close != nullptr ? close + 1 : textEnd(p);
-        } else {
-          ++p;
-        }
-      }
-      if (*p == '>') ++p;
-    } else {
-      ++p;
-    }
-  }
-}
-
-// Delimits a DOCTYPE from the character after "<!DOCTYPE"; returns the position after its
-// ">", or the terminator. Stores the root element name when root is given.
-const char* delimitDoctype(const char* p, std::string* root) {
-  enum class State { BeforeName, AfterName, InSubset, AfterSubset };
-  State state = State::BeforeName;
-  for (;;) {
-    const char c = *p;
-    if (c == '\0') return p;
-    if (c == '>') return p + 1;
-    if (c == '[') {
-      state = State::InSubset;
-      p = skipInternalSubset(p + 1);
-    } else if (c == ']') {
-      state = State::AfterSubset;
-      ++p;
-    } else if (state == State::BeforeName && hasClass(c, kNameStart)) {
-      const char* nameEnd = skipName(p, kRootNameStop);
-      if (root != nullptr) root->assign(p, nameEnd);
-      state = State::AfterName;
-      p = nameEnd;
-    } else if (state == State::AfterName && (startsWith(p, "SYSTEM") || startsWith(p, "PUBLIC"))) {
-      p = skipExternalId(p);
-    } else {
-      ++p;
-    }
-  }
-}
-
 }  // namespace
 
 TXmlParser::TXmlParser() {
@@ -201,6 +113,9 @@ void TXmlParser::Clear() {
   Notations.Clear();
   PartAttributes.Clear();
   EntityStack.Clear();
+  dtdTexts_.clear();
+  peFloor_ = 0;
+  entityBytes_ = 0;
   // The positions pointed into the text just dropped.
   PartStart = nullptr;
   PartEnd = nullptr;
@@ -285,10 +200,7 @@ bool TXmlParser::Scan() {
   for (;;) {
     const char* p = PartStart == nullptr ? GetDocBuffer() : PartEnd;
     // Resume after entity references whose text has ended, also several ending together.
-    while (*p == '\0' && !EntityStack.empty()) {
-      p = EntityStack.Pop();
-      forgetSemicolon();
-    }
+    while (*p == '\0' && !EntityStack.empty()) p = popEntity();
     if (*p == '\0') {
       PartStart = PartEnd = docEnd();
       EntityStack.Clear();
@@ -364,25 +276,6 @@ void TXmlParser::analyzeCData() {
       PartContent);
 }
 
-void TXmlParser::analyzeDtdc() {
-  PartType = ptDtdc;
-  PartName.clear();
-  PartContent.clear();
-  // Only the document's own first DOCTYPE is analysed, and a rescan takes its end from
-  // then; any other (a second one, one in an entity's text) is only delimited, so the
-  // remembered end can never send the scan backwards.
-  if (DtdcEnd != nullptr && PartStart == dtdcStart_) {
-    PartEnd = DtdcEnd + 1;
-    return;
-  }
-  const bool analyse = DtdcEnd == nullptr && EntityStack.empty();
-  PartEnd = delimitDoctype(PartStart + 9, analyse ? &RootElementName : nullptr);
-  if (analyse) {
-    dtdcStart_ = PartStart;
-    DtdcEnd = PartEnd - 1;
-  }
-}
-
 void TXmlParser::analyzeTag() {
   PartType = ptStartTag;
   const char* nameStart = PartStart + 1;
@@ -423,7 +316,7 @@ void TXmlParser::applyAttributeDeclarations() {
 void TXmlParser::processAttributeValues() {
   for (TAttr& attr : PartAttributes) {
     attrScratch_.clear();
-    decodeAttributeValue(attrScratch_, attr.Value, 0);
+    decodeAttributeValue(attrScratch_, attr.Value, nullptr);
     if (attr.AttrType == atUnknown || attr.AttrType == atCData) {
       for (char& c : attrScratch_) {
         if (isWhitespace(c)) c = ' ';
@@ -439,7 +332,8 @@ void TXmlParser::processAttributeValues() {
 // the value are translated from the document's encoding; what references produce is
 // appended as it is, so "caf&#233;" gives the same as "café" in UTF-8, and the output of one
 // reference is never read as another.
-void TXmlParser::decodeAttributeValue(std::string& out, std::string_view raw, int depth) {
+void TXmlParser::decodeAttributeValue(std::string& out, std::string_view raw,
+                                      const Expansion* outer) {
   std::size_t runStart = 0;
   std::size_t from = 0;
   std::size_t semicolon = raw.find(';');
@@ -464,17 +358,16 @@ void TXmlParser::decodeAttributeValue(std::string& out, std::string_view raw, in
       flushRun(ampersand);
       out += *c;
     } else if (const TEntityDef* entity = Entities.Node(name);
-               entity != nullptr && depth < kMaxEntityDepth) {
-      std::unique_ptr<TXmlParser> external;
-      std::string_view text = entity->Value;
-      if (text.empty()) {
-        external = LoadExternalEntity(entity->SystemId, entity->PublicId, entity->NotationId);
-        text = external->GetDocBuffer();
-      }
-      if (!mayExpandEntity(text.size())) continue;
-      entityBytes_ += text.size();
+               entity != nullptr && !isExpanding(name, false, outer)) {
       flushRun(ampersand);
-      decodeAttributeValue(out, text, depth + 1);
+      const Expansion expansion{name, false, outer,
+                                (outer != nullptr ? outer->depth : EntityStack.Count()) + 1};
+      std::unique_ptr<TXmlParser> loaded;
+      const std::string_view text = entityText(*entity, loaded);
+      if (mayExpandEntity(text.size(), expansion.depth)) {
+        entityBytes_ += text.size();
+        decodeAttributeValue(out, text, &expansion);
+      }
     } else {
       continue;  // left as written
     }
@@ -483,8 +376,124 @@ void TXmlParser::decodeAttributeValue(std::string& out, std::string_view raw, in
   flushRun(raw.size());
 }
 
-bool TXmlParser::mayExpandEntity(std::size_t size) const {
-  return EntityStack.Count() < kMaxEntityDepth && entityBytes_ + size <= kMaxEntityBytes;
+void TXmlParser::ReplaceParameterEntities(std::string& text) {
+  replaceEntities(text, true, nullptr);
+}
+
+void TXmlParser::ReplaceGeneralEntities(std::string& text) {
+  replaceEntities(text, false, nullptr);
+}
+
+void TXmlParser::replaceEntities(std::string& text, bool parameterEntities,
+                                 const Expansion* outer) {
+  const char marker = parameterEntities ? '%' : '&';
+  std::size_t at = text.find(marker);
+  if (at == std::string::npos) return;
+  std::string out;
+  std::size_t copied = 0;
+  std::size_t semicolon = 0;
+  while (at != std::string::npos) {
+    // The name has at least one character; the search only ever moves forward.
+    if (semicolon < at + 2) semicolon = text.find(';', at + 2);
+    if (semicolon == std::string::npos) break;
+    const std::string_view name = std::string_view(text).substr(at + 1, semicolon - at - 1);
+    std::string replacement;
+    const TNvpList<TEntityDef>& declared = parameterEntities ? ParameterEntities : Entities;
+    const std::optional<char> predefined =
+        parameterEntities ? std::nullopt : predefinedEntity(name);
+    if (predefined) {
+      replacement.assign(1, *predefined);
+    } else if (const TEntityDef* entity = declared.Node(name);
+               entity != nullptr && !isExpanding(name, parameterEntities, outer)) {
+      const Expansion expansion{name, parameterEntities, outer,
+                                (outer != nullptr ? outer->depth : EntityStack.Count()) + 1};
+      std::unique_ptr<TXmlParser> loaded;
+      const std::string_view value =
+          parameterEntities ? std::string_view(entity->Value) : entityText(*entity, loaded);
+      if (mayExpandEntity(value.size(), expansion.depth)) {
+        entityBytes_ += value.size();
+        replacement.assign(value);
+        replaceEntities(replacement, parameterEntities, &expansion);
+      }
+    } else {
+      at = text.find(marker, at + 1);  // left as written
+      continue;
+    }
+    out.append(text, copied, at - copied);
+    out += replacement;
+    copied = semicolon + 1;
+    at = text.find(marker, copied);
+  }
+  if (copied == 0) return;
+  out.append(text, copied);
+  text.swap(out);
+}
+
+void TXmlParser::ReplaceCharacterEntities(std::string& text) {
+  std::size_t at = text.find("&#");
+  if (at == std::string::npos) return;
+  const bool utf8 = CurrentEncoding == kUtf8;
+  std::string out;
+  std::size_t copied = 0;
+  std::size_t semicolon = 0;
+  while (at != std::string::npos) {
+    if (semicolon < at + 2) semicolon = text.find(';', at + 2);
+    if (semicolon == std::string::npos) break;
+    const CharReference reference =
+        parseCharReference(std::string_view(text).substr(at + 2, semicolon - at - 2));
+    const std::uint32_t code = reference.code ? *reference.code : reference.hex ? 0 : ' ';
+    if (code == 0) {
+      at = text.find("&#", at + 2);
+      continue;
+    }
+    out.append(text, copied, at - copied);
+    const char c = charForCode(code);
+    if (utf8) {
+      out += AnsiToUtf8(std::string_view(&c, 1));
+    } else {
+      out += c;
+    }
+    copied = semicolon + 1;
+    at = text.find("&#", copied);
+  }
+  if (copied == 0) return;
+  out.append(text, copied);
+  text.swap(out);
+}
+
+bool TXmlParser::isExpanding(std::string_view name, bool parameterEntity,
+                             const Expansion* chain) const {
+  for (; chain != nullptr; chain = chain->outer) {
+    if (chain->parameterEntity == parameterEntity && chain->name == name) return true;
+  }
+  return EntityStack.IsExpanding(name, parameterEntity);
+}
+
+std::size_t TXmlParser::remainingBudget() const {
+  const auto size = static_cast<std::size_t>(docEnd() - GetDocBuffer());
+  const std::size_t budget = std::max(kMinExpansionBudget, size * kExpansionPerInputByte);
+  return budget > entityBytes_ ? budget - entityBytes_ : 0;
+}
+
+bool TXmlParser::mayExpandEntity(std::size_t size, int depth) const {
+  return depth <= kMaxEntityDepth && size <= remainingBudget();
+}
+
+// An internal entity's text is its value; an external one's (declared with an identifier)
+// comes from the loader and lives in loaded. An internal entity declared empty loads nothing.
+std::string_view TXmlParser::entityText(const TEntityDef& entity,
+                                        std::unique_ptr<TXmlParser>& loaded) {
+  if (!entity.Value.empty() || (entity.SystemId.empty() && entity.PublicId.empty())) {
+    return entity.Value;
+  }
+  loaded = LoadExternalEntity(entity.SystemId, entity.PublicId, entity.NotationId);
+  return loaded != nullptr ? std::string_view(loaded->GetDocBuffer()) : std::string_view();
+}
+
+const char* TXmlParser::popEntity() {
+  const char* p = EntityStack.Pop();
+  forgetSemicolon();
+  return p;
 }
 
 const char* TXmlParser::findSemicolon(const char* from) {
@@ -497,7 +506,8 @@ const char* TXmlParser::findSemicolon(const char* from) {
 }
 
 // A reference in text at "&"; appends what it stands for and returns where the walk goes on,
-// which is the start of the entity's text for a declared entity.
+// which is the start of the entity's text for a declared entity. A reference to an entity
+// whose text is being read counts as undeclared, so an entity cannot expand into itself.
 const char* TXmlParser::decodeTextReference(const char* ampersand) {
   const char* semicolon = findSemicolon(ampersand + 1);
   if (semicolon == nullptr) return ampersand + 1;  // a lone "&" is dropped
@@ -512,29 +522,19 @@ const char* TXmlParser::decodeTextReference(const char* ampersand) {
     PartContent += *c;
     return after;
   }
-  if (const TEntityDef* entity = Entities.Node(name); entity != nullptr) {
-    if (!entity->Value.empty()) {
-      if (mayExpandEntity(entity->Value.size())) {
-        entityBytes_ += entity->Value.size();
-        EntityStack.Push(after);
-        forgetSemicolon();
-        return entity->Value.c_str();
-      }
-    } else {
-      std::unique_ptr<TXmlParser> external =
-          LoadExternalEntity(entity->SystemId, entity->PublicId, entity->NotationId);
-      const char* text = external->GetDocBuffer();
-      const std::size_t size = std::strlen(text);
-      if (mayExpandEntity(size)) {
-        entityBytes_ += size;
-        EntityStack.Push(std::move(external), after);
-        forgetSemicolon();
-        return text;
-      }
-    }
+  const TEntityDef* entity = Entities.Node(name);
+  if (entity == nullptr || EntityStack.IsExpanding(name, false)) {
+    PartContent.append(name);
+    return after;
   }
-  PartContent.append(name);
-  return after;
+  std::unique_ptr<TXmlParser> loaded;
+  const std::string_view text = entityText(*entity, loaded);
+  // Beyond the limits, or for an empty text, the reference gives nothing.
+  if (text.empty() || !mayExpandEntity(text.size(), EntityStack.Count() + 1)) return after;
+  entityBytes_ += text.size();
+  EntityStack.PushEntity(name, false, std::move(loaded), after);
+  forgetSemicolon();
+  return text.data();
 }
 
 bool TXmlParser::analyzeText() {
@@ -565,8 +565,7 @@ bool TXmlParser::analyzeText() {
     if (*p == '&') {
       p = decodeTextReference(p);
     } else if (*p == '\0' && !EntityStack.empty()) {
-      p = EntityStack.Pop();
-      forgetSemicolon();
+      p = popEntity();
     } else {
       break;
     }
@@ -578,9 +577,29 @@ bool TXmlParser::analyzeText() {
   return !PartContent.empty();
 }
 
-std::unique_ptr<TXmlParser> TXmlParser::LoadExternalEntity(std::string_view, std::string_view,
-                                                           std::string_view) {
-  return std::make_unique<TXmlParser>();
+std::unique_ptr<TXmlParser> TXmlParser::LoadExternalEntity(std::string_view systemId,
+                                                           std::string_view,
+                                                           std::string_view notationId) {
+  auto entity = std::make_unique<TXmlParser>();
+  // A reply or any other text from memory must not make the program read local files; an
+  // unparsed entity's data is no XML text.
+  const bool fromFile = !SourceName.empty() && SourceName[0] != '<';
+  if (!fromFile || systemId.empty() || !notationId.empty()) return entity;
+  std::string fileName(systemId);
+  if (systemId[0] != '/') {
+    const std::size_t slash = SourceName.rfind('/');
+    const std::string directory = slash == std::string::npos ? "." : SourceName.substr(0, slash);
+    fileName = directory + "/" + fileName;
+  }
+  // Not a device or a pipe, which could block or never end, and nothing larger than what this
+  // scan may still expand.
+  std::error_code error;
+  const auto status = std::filesystem::status(fileName, error);
+  if (error || !std::filesystem::is_regular_file(status)) return entity;
+  const std::uintmax_t size = std::filesystem::file_size(fileName, error);
+  if (error || size > remainingBudget()) return entity;
+  entity->LoadFromFile(fileName);
+  return entity;
 }
 
 void TXmlParser::TranslateEncoding(std::string_view text, std::string& out) {

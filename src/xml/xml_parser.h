@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -63,8 +64,11 @@ class TXmlParser {
   // Advances to the next part; false at the end of the text.
   bool Scan();
 
-  // The text of an external entity. This scanner does not read files a document names; it
-  // returns an empty text.
+  // A parser holding the text of an external entity or DOCTYPE subset; the caller owns it.
+  // Only a document loaded from a file names other files: a relative system identifier is
+  // taken from the document's directory, and only a regular file is read, and only while the
+  // scan's expansion budget has room for it. Everything else (a document from memory, an
+  // unparsed entity, a missing file) gives an empty text.
   virtual std::unique_ptr<TXmlParser> LoadExternalEntity(std::string_view systemId,
                                                          std::string_view publicId,
                                                          std::string_view notationId);
@@ -72,7 +76,23 @@ class TXmlParser {
   // the code page lacks) when CurrentEncoding is "UTF-8", else unchanged. It appends rather
   // than returns so that scanning builds no string per run of text.
   virtual void TranslateEncoding(std::string_view text, std::string& out);
+  // Called for each declaration, processing instruction, comment and error of the DOCTYPE,
+  // while its records are alive; does nothing here.
   virtual void DtdElementFound(const TDtdElementRec& element);
+
+  // The replacements a declaration's texts go through. Expansion is bounded as in scanning:
+  // a reference to an entity whose text is being expanded stays as written; beyond 64 nested
+  // expansions, or once a scan has expanded more than the larger of 1 MiB and ten times the
+  // document, a reference gives nothing.
+  // "%name;" becomes the parameter entity's text with its own references replaced.
+  void ReplaceParameterEntities(std::string& text);
+  // "&name;" becomes the general entity's text (an external one's loaded text) with its own
+  // references replaced, the five predefined names their characters; others stay.
+  void ReplaceGeneralEntities(std::string& text);
+  // "&#n;" and "&#xh;" become the character, written in the document's encoding (UTF-8 when
+  // CurrentEncoding is "UTF-8") so that the text gives the same character once translated as
+  // the reference gives in content. "&#0;" stays: a zero byte would end the text.
+  void ReplaceCharacterEntities(std::string& text);
 
   const char* Buffer = nullptr;
   std::int32_t BufferSize = 0;  // including the terminator; 0 when the text is borrowed
@@ -108,14 +128,41 @@ class TXmlParser {
   void analyzeTag();
   bool analyzeText();
 
+  // Entities being expanded outside the entity stack (attribute values, the replace
+  // functions), innermost first.
+  struct Expansion {
+    std::string_view name;
+    bool parameterEntity;
+    const Expansion* outer;
+    int depth;  // nested expansions including this one and the entity stack's
+  };
+
   const char* decodeTextReference(const char* ampersand);
-  void decodeAttributeValue(std::string& out, std::string_view raw, int depth);
+  void decodeAttributeValue(std::string& out, std::string_view raw, const Expansion* outer);
   void applyAttributeDeclarations();
   void processAttributeValues();
-  bool mayExpandEntity(std::size_t size) const;
+  void replaceEntities(std::string& text, bool parameterEntities, const Expansion* outer);
+  bool isExpanding(std::string_view name, bool parameterEntity, const Expansion* chain) const;
+  bool mayExpandEntity(std::size_t size, int depth) const;
+  std::size_t remainingBudget() const;
+  std::string_view entityText(const TEntityDef& entity, std::unique_ptr<TXmlParser>& loaded);
+  const char* popEntity();
   const char* findSemicolon(const char* from);
   void forgetSemicolon() { semicolonFrom_ = semicolonAt_ = nullptr; }
   const char* docEnd() const;
+
+  // The DOCTYPE side, in xml_parser_dtd.cpp. Each declaration step starts at its "<" and
+  // returns where the list goes on: after its ">", or at the end of the text it ended in.
+  const char* analyzeDtdElements(const char* p);
+  const char* analyzeElementDecl(const char* start);
+  const char* analyzeAttListDecl(const char* start);
+  const char* analyzeEntityDecl(const char* start);
+  const char* analyzeNotationDecl(const char* start);
+  const char* analyzeDtdPI(const char* start);
+  const char* analyzeDtdComment(const char* start);
+  void analyzeExternalSubset(const TExternalID& id);
+  const char* pushPE(const char* percent);
+  void reportDtdError(const char* start, const char* at);
 
   std::unique_ptr<char[]> ownedBuffer_;
   const char* bufferEnd_ = nullptr;
@@ -124,8 +171,13 @@ class TXmlParser {
   // terminator when there is none) shares its answer, so text full of "&" scans in linear time.
   const char* semicolonFrom_ = nullptr;
   const char* semicolonAt_ = nullptr;
-  std::size_t entityBytes_ = 0;
+  std::size_t entityBytes_ = 0;  // entity text expanded in this scan
   std::string attrScratch_;
+  // Parameter entity texts read in place during the DOCTYPE: copies that live until the
+  // DOCTYPE ends, so a declaration that replaces an entity being read frees nothing in use.
+  std::deque<std::string> dtdTexts_;
+  // Entity stack nodes below this belong to an enclosing subset; a list never pops them.
+  int peFloor_ = 0;
 };
 
 }  // namespace td
