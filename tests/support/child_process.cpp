@@ -1,0 +1,141 @@
+#include "support/child_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace td::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int remainingMs(Clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  return static_cast<int>(std::max<long long>(0, left.count()));
+}
+
+}  // namespace
+
+ChildProcess::ChildProcess(const std::vector<std::string>& argv,
+                           const std::vector<std::string>& environment, bool mergeStandardError) {
+  int pipeEnds[2];
+  if (::pipe2(pipeEnds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+  if (mergeStandardError) posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDERR_FILENO);
+
+  std::vector<char*> arguments;
+  for (const auto& argument : argv) arguments.push_back(const_cast<char*>(argument.c_str()));
+  arguments.push_back(nullptr);
+  std::vector<std::string> environmentText;
+  for (char** entry = environ; *entry != nullptr; ++entry) environmentText.emplace_back(*entry);
+  for (const auto& entry : environment) environmentText.push_back(entry);
+  std::vector<char*> environmentPointers;
+  for (auto& entry : environmentText) environmentPointers.push_back(entry.data());
+  environmentPointers.push_back(nullptr);
+
+  const int result = ::posix_spawnp(&pid_, arguments[0], &actions, nullptr, arguments.data(),
+                                    environmentPointers.data());
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipeEnds[1]);
+  if (result != 0) {
+    ::close(pipeEnds[0]);
+    throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(result));
+  }
+  output_ = pipeEnds[0];
+}
+
+ChildProcess::~ChildProcess() {
+  terminate();
+  if (output_ >= 0) ::close(output_);
+}
+
+bool ChildProcess::fill(int timeoutMs) {
+  pollfd entry{output_, POLLIN, 0};
+  const int ready = ::poll(&entry, 1, timeoutMs);
+  if (ready <= 0) return false;
+  char block[4096];
+  const ssize_t got = ::read(output_, block, sizeof block);
+  if (got <= 0) return false;
+  buffered_.append(block, static_cast<std::size_t>(got));
+  return true;
+}
+
+std::string ChildProcess::readLine(int timeoutMs) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    const std::size_t end = buffered_.find('\n');
+    if (end != std::string::npos) {
+      std::string line = buffered_.substr(0, end);
+      buffered_.erase(0, end + 1);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      return line;
+    }
+    if (!fill(remainingMs(deadline))) {
+      throw std::runtime_error("no output line from the child process; so far: " + buffered_);
+    }
+  }
+}
+
+std::string ChildProcess::readAll(int timeoutMs) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (remainingMs(deadline) > 0 && fill(remainingMs(deadline))) {
+  }
+  std::string all = std::move(buffered_);
+  buffered_.clear();
+  return all;
+}
+
+int ChildProcess::wait(int timeoutMs) {
+  if (reaped_) return status_;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    int status = 0;
+    const pid_t done = ::waitpid(pid_, &status, WNOHANG);
+    if (done == pid_) {
+      reaped_ = true;
+      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      return status_;
+    }
+    if (remainingMs(deadline) == 0) return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+void ChildProcess::terminate() {
+  if (reaped_ || pid_ <= 0) return;
+  ::kill(pid_, SIGTERM);
+  if (wait(5000) < 0) {
+    ::kill(pid_, SIGKILL);
+    wait(5000);
+  }
+}
+
+ReadyServer::ReadyServer(const std::vector<std::string>& argv, int timeoutMs) : process_(argv) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    const std::string line = process_.readLine(remainingMs(deadline));
+    if (line.rfind("READY ", 0) == 0) {
+      port_ = std::stoi(line.substr(6));
+      return;
+    }
+  }
+}
+
+std::string sourcePath(const std::string& relative) {
+  return std::string(TD_SOURCE_DIR) + "/" + relative;
+}
+
+}  // namespace td::test

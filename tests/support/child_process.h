@@ -1,0 +1,57 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace td::test {
+
+// A helper program run by a test (a Python peer, a proxy, a tool under test). Its standard
+// output is a pipe the test reads line by line; the destructor ends it with SIGTERM (SIGKILL
+// after a grace period) and reaps it, so no test leaves a process behind.
+class ChildProcess {
+ public:
+  // Starts argv[0] (searched in PATH) with the given arguments and extra environment entries
+  // ("NAME=value"). Throws std::runtime_error when it cannot start.
+  explicit ChildProcess(const std::vector<std::string>& argv,
+                        const std::vector<std::string>& environment = {},
+                        bool mergeStandardError = false);
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  // The next line of output without its line end; throws std::runtime_error when none comes
+  // within timeoutMs or the output ends.
+  std::string readLine(int timeoutMs);
+  // Everything still to come, until the program closes its output (bounded by timeoutMs).
+  std::string readAll(int timeoutMs);
+  // Waits for the exit and returns the status (128 + signal for a signal); -1 on timeout.
+  int wait(int timeoutMs);
+  void terminate();
+  int pid() const { return pid_; }
+
+ private:
+  bool fill(int timeoutMs);
+
+  int pid_ = -1;
+  int output_ = -1;
+  std::string buffered_;
+  int status_ = -1;
+  bool reaped_ = false;
+};
+
+// Starts a server that prints "READY <port>" once it listens, and gives the port.
+class ReadyServer {
+ public:
+  explicit ReadyServer(const std::vector<std::string>& argv, int timeoutMs = 15000);
+  int port() const { return port_; }
+  ChildProcess& process() { return process_; }
+
+ private:
+  ChildProcess process_;
+  int port_ = 0;
+};
+
+// Where the project's sources are, for scripts and data files the tests run.
+std::string sourcePath(const std::string& relative);
+
+}  // namespace td::test

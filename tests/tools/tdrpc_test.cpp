@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "support/child_process.h"
+#include "tdrpc/tdrpc_arguments.h"
+#include "tdrpc/tdrpc_output.h"
+#include "xmlrpc/rpc_array.h"
+#include "xmlrpc/rpc_result.h"
+#include "xmlrpc/rpc_struct.h"
+
+namespace td::tdrpc {
+namespace {
+
+TEST(TdrpcUrl, SplitsServiceUrls) {
+  struct Case {
+    const char* url;
+    const char* host;
+    int port;
+    const char* endPoint;
+    bool tls;
+  };
+  const Case cases[] = {
+      {"http://keys.tandrel.example", "keys.tandrel.example", 80, "/", false},
+      {"http://127.0.0.1:8080/tdkeys/xmlserver.php", "127.0.0.1", 8080, "/tdkeys/xmlserver.php",
+       false},
+      {"https://keys.tandrel.example/x", "keys.tandrel.example", 443, "/x", true},
+      {"https://h:8443", "h", 8443, "/", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    const ServiceUrl url = parseServiceUrl(c.url);
+    EXPECT_EQ(url.host, c.host);
+    EXPECT_EQ(url.port, c.port);
+    EXPECT_EQ(url.endPoint, c.endPoint);
+    EXPECT_EQ(url.tls, c.tls);
+  }
+  for (const char* bad :
+       {"ftp://h/", "h:80", "http://user:pw@h/", "http://h:0/", "http://h:65536/", "http://h:-1/",
+        "http://h:8x/", "http://h/a b", "http://h/\x01", "http:///x"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW(parseServiceUrl(bad), UsageError);
+  }
+}
+
+TEST(TdrpcParameters, TypesAndTheirErrors) {
+  TRPCClient client;
+  for (const char* good : {"i/42", "i/-2147483648", "s/caf\xC3\xA9 \xE2\x82\xAC", "b/t", "b/f",
+                           "d/2.5", "d/1e-3", "t/20240131T08:05:09", "6/TWFu", "6/",
+                           "j/[1, 2.5, \"x\", true, {\"a\": {\"base64\": \"TQ==\"}}]",
+                           "j/{\"when\": {\"dateTime.iso8601\": \"20240131T08:05:09\"}}"}) {
+    SCOPED_TRACE(good);
+    EXPECT_NO_THROW(addParameter(client, good));
+  }
+  for (const char* bad : {"i/2147483648",
+                          "i/1.5",
+                          "i/",
+                          "i/+1",
+                          "b/true",
+                          "d/abc",
+                          "d/ 1",
+                          "t/2024-01-31T08:05:09",
+                          "t/20240231T00:00:00",
+                          "6/TWF",
+                          "6/TW=u",
+                          "s/\xE2\x98\x83",
+                          "s/\xC3",
+                          "j/null",
+                          "j/[1, null]",
+                          "j/{bad",
+                          "j/2147483648",
+                          "x/1",
+                          "i",
+                          "j/{\"base64\": \"T!==\"}"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW(addParameter(client, bad), UsageError);
+  }
+  EXPECT_TRUE(isValidMethodName("td.getDongleRecord"));
+  EXPECT_TRUE(isValidMethodName("system:multi/call_1"));
+  EXPECT_FALSE(isValidMethodName(""));
+  EXPECT_FALSE(isValidMethodName("bad name"));
+  EXPECT_FALSE(isValidMethodName("a<b"));
+}
+
+TEST(TdrpcOutput, JsonKeepsDocumentOrderAndTypes) {
+  auto inner = std::make_shared<TRpcArray>();
+  inner->AddItem(1);
+  inner->AddItem(2.5);
+  inner->AddItemBase64Raw("TQ==");
+  auto value = std::make_shared<TRpcStruct>();
+  value->AddItem("zeta", "caf\xE9 \x80");
+  value->AddItem("alpha", RpcArrayPtr(inner));
+  value->AddItem("flag", false);
+  value->AddItemDateTime("when", 45322.5);
+  TRpcResult result;
+  result.SetAsStruct(value);
+  EXPECT_EQ(toJson(result).dump(),
+            "{\"zeta\":\"caf\xC3\xA9 \xE2\x82\xAC\",\"alpha\":[1,2.5,{\"base64\":\"TQ==\"}],"
+            "\"flag\":false,\"when\":{\"dateTime.iso8601\":\"20240131T12:00:00\"}}");
+  EXPECT_EQ(toText(result),
+            "zeta: caf\xC3\xA9 \xE2\x82\xAC\nalpha:\n  - 1\n  - 2.5\n  - (base64) TQ==\n"
+            "flag: false\nwhen: 20240131T12:00:00\n");
+}
+
+// The real program against the demo key service: exit statuses and output as scripts see them.
+TEST(TdrpcProgram, ExitStatusesAgainstTheKeyService) {
+  test::ReadyServer service({"python3", test::sourcePath("tools/keyservice/keyservice.py")});
+  const std::string url =
+      "http://127.0.0.1:" + std::to_string(service.port()) + "/tdkeys/xmlserver.php";
+  const std::vector<std::string> environment{"TDRPC_PASSWORD=mxQ48K-7+2h$p91C3&"};
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    const char* output;
+  };
+  const Case cases[] = {
+      {{"--json", "--user", "T4k8Pwmre27gNbz6", url, "td.getDongleRecord", "s/m37kd&8q2wz-4<t9bx",
+        "i/8"},
+       0,
+       "{\"keyno\":8,\"tdmajorversion\":5,\"visitorlicensecount\":2,\"hardlimit\":4,\"keytype\":2,"
+       "\"nontryoutfeatures\":\"1\",\"tryoutfeatures\":\"1\"}\n"},
+      {{"--json", "--user", "T4k8Pwmre27gNbz6", url, "td.getDongleRecord", "s/wrong", "i/1"},
+       1,
+       "{\"faultCode\":3,\"faultString\":\"Access denied: wrong access code\"}\n"},
+      {{"--user", "T4k8Pwmre27gNbz6", "--password", "nope", url, "td.getDongleRecord", "s/x",
+        "i/1"},
+       2,
+       ""},
+      {{url, "td.getDongleRecord", "i/99999999999"}, 2, ""},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> argv{TDRPC_BINARY};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    test::ChildProcess tdrpc(argv, environment);
+    const std::string output = tdrpc.readAll(20000);
+    EXPECT_EQ(tdrpc.wait(20000), c.status) << c.arguments.back();
+    EXPECT_EQ(output, c.output);
+  }
+}
+
+}  // namespace
+}  // namespace td::tdrpc

@@ -1,0 +1,338 @@
+#include "xmlrpc/rpc_client.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "net/http.h"
+#include "net/net_exception.h"
+#include "platform/date_time.h"
+#include "support/child_process.h"
+#include "support/loopback_server.h"
+#include "xmlrpc/rpc_array.h"
+#include "xmlrpc/rpc_error.h"
+#include "xmlrpc/rpc_struct.h"
+
+namespace td {
+namespace {
+
+using test::LoopbackServer;
+using Script = LoopbackServer::Script;
+
+const char* const kAccessCode = "m37kd&8q2wz-4<t9bx";
+
+// The connection settings the program uses, pointed at a local port.
+void pointAtKeyService(TRPCClient& client, int port) {
+  client.setHostName("127.0.0.1");
+  client.setHostPort(port);
+  client.setEndPoint("/tdkeys/xmlserver.php");
+  client.setBasicAuthEnabled(true);
+  client.setBasicAuthUserName("T4k8Pwmre27gNbz6");
+  client.setBasicAuthPassword("mxQ48K-7+2h$p91C3&");
+  client.setReadTimeout(10000);
+}
+
+class KeyServiceCalls : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    service_ =
+        new test::ReadyServer({"python3", test::sourcePath("tools/keyservice/keyservice.py")});
+  }
+  static void TearDownTestSuite() {
+    delete service_;
+    service_ = nullptr;
+  }
+  void SetUp() override { pointAtKeyService(client_, service_->port()); }
+
+  bool call(const char* method, int key = -1) {
+    client_.addParam(kAccessCode);
+    if (key >= 0) client_.addParam(key);
+    client_.setMethodName(method);
+    return client_.Execute();
+  }
+
+  static test::ReadyServer* service_;
+  TRPCClient client_;
+};
+
+test::ReadyServer* KeyServiceCalls::service_ = nullptr;
+
+TEST_F(KeyServiceCalls, RecordAndCataloguesArriveAsStructs) {
+  ASSERT_FALSE(call("td.getDongleRecord", 1));
+  RpcStructPtr record = client_.getResultAsStruct();
+  EXPECT_EQ(record->GetKeys("keyno")->GetAsInteger(), 1);
+  EXPECT_EQ(record->GetKeys("TRYOUTFEATURES")->GetAsString(), "4294967295");
+
+  ASSERT_FALSE(call("td.getTryoutFeaturesList"));
+  RpcStructPtr tryout = client_.getResultAsStruct();
+  ASSERT_EQ(tryout->Count(), 10);
+  EXPECT_EQ(tryout->GetItems(2)->GetAsString(), "Caf\xE9 layouts");
+  EXPECT_EQ(tryout->GetItems(4)->GetAsString(), "");  // an empty caption is kept in its place
+  EXPECT_EQ(tryout->GetItems(8)->GetAsString(), "\x80 currency pack");
+
+  ASSERT_FALSE(call("td.getNonTryoutFeaturesList"));
+  EXPECT_EQ(client_.getResultAsStruct()->Count(), 34);
+}
+
+TEST_F(KeyServiceCalls, FaultsErrorMembersAndWrongCredentials) {
+  EXPECT_TRUE(call("td.getDongleRecord", 4));
+  EXPECT_EQ(client_.getErrorMessage(), "Key 4 has been withdrawn by the maker");
+  EXPECT_EQ(client_.getResult()->GetErrorCode(), 4);
+
+  ASSERT_FALSE(call("td.getDongleRecord", 6));
+  EXPECT_EQ(client_.getResultAsStruct()->GetKeys("Error")->GetAsString(),
+            "KEY 6 IS NOT REGISTERED");
+
+  ASSERT_FALSE(call("td.getDongleRecord", 7));
+  EXPECT_TRUE(client_.getResult()->IsArray());
+  EXPECT_THROW(client_.getResultAsStruct(), EXmlRpcError);
+
+  client_.setBasicAuthPassword("wrong");
+  try {
+    call("td.getDongleRecord", 1);
+    FAIL();
+  } catch (const EIdHTTPProtocolException& error) {
+    EXPECT_STREQ(error.what(), "HTTP/1.0 401 Unauthorized");
+    EXPECT_EQ(error.ReplyErrorCode(), 401);
+  }
+  // The failed call is gone and the last result is still the array.
+  EXPECT_TRUE(client_.getResult()->IsArray());
+  EXPECT_THROW(client_.Execute(), EXmlRpcError);
+}
+
+class EchoCalls : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    echo_ = new test::ReadyServer({"python3", test::sourcePath("tests/support/echo_server.py")});
+  }
+  static void TearDownTestSuite() {
+    delete echo_;
+    echo_ = nullptr;
+  }
+  void SetUp() override {
+    client_.setHostName("127.0.0.1");
+    client_.setHostPort(echo_->port());
+    client_.setEndPoint("/RPC2");
+    client_.setReadTimeout(20000);
+  }
+  RpcResultPtr echo() {
+    client_.setMethodName("echo");
+    EXPECT_FALSE(client_.Execute()) << client_.getErrorMessage();
+    return client_.getResult();
+  }
+
+  static test::ReadyServer* echo_;
+  TRPCClient client_;
+};
+
+test::ReadyServer* EchoCalls::echo_ = nullptr;
+
+TEST_F(EchoCalls, ScalarsComeBackUnchanged) {
+  for (std::int32_t value : {0, -1, INT32_MAX, INT32_MIN}) {
+    client_.addParam(value);
+    EXPECT_EQ(echo()->GetAsInteger(), value);
+  }
+  for (double value : {0.5, -1e-7, 1.5e300, 123456789.125}) {
+    client_.addParam(value);
+    EXPECT_DOUBLE_EQ(echo()->GetAsFloat(), value);
+  }
+  for (bool value : {true, false}) {
+    client_.addParam(value);
+    EXPECT_EQ(echo()->GetAsBoolean(), value);
+  }
+  const DateTime when = encodeDate(2024, 1, 31) + encodeTime(8, 5, 9, 0);
+  client_.addParamDateTime(when);
+  EXPECT_EQ(echo()->GetAsDateTime(), when);
+  // Text in the code page travels as UTF-8 and comes back in the code page.
+  const std::string text = "caf\xE9 \x80 <tag> & \"quotes\" 'apostrophe'";
+  client_.addParam(text);
+  EXPECT_EQ(echo()->GetAsString(), text);
+}
+
+TEST_F(EchoCalls, LargeAndNestedValues) {
+  std::string data(1 << 20, '\0');
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 31 + 7);
+  client_.addParamBase64Str(data);
+  EXPECT_EQ(echo()->GetAsBase64Str(), data);
+
+  auto inner = std::make_shared<TRpcArray>();
+  inner->AddItem("x");
+  inner->AddItem(2);
+  auto value = std::make_shared<TRpcStruct>();
+  value->AddItem("list", RpcArrayPtr(inner));
+  value->AddItem("n\xE4me", true);
+  auto outer = std::make_shared<TRpcArray>();
+  outer->AddItem(RpcStructPtr(value));
+  client_.addParam(RpcArrayPtr(outer));
+  const RpcArrayPtr back = echo()->GetAsArray();
+  const RpcStructPtr member = back->GetItems(0)->GetAsStruct();
+  EXPECT_EQ(member->GetKeys("list")->GetAsArray()->GetItems(0)->GetAsString(), "x");
+  EXPECT_TRUE(member->GetKeys("N\xC4ME")->GetAsBoolean());
+
+  auto many = std::make_shared<TRpcArray>();
+  for (int i = 0; i < 10000; ++i) many->AddItem(i);
+  client_.addParam(RpcArrayPtr(many));
+  const RpcArrayPtr manyBack = echo()->GetAsArray();
+  ASSERT_EQ(manyBack->Count(), 10000);
+  EXPECT_EQ(manyBack->GetItems(9999)->GetAsInteger(), 9999);
+}
+
+TEST_F(EchoCalls, CallsNeverMixTheirParameters) {
+  client_.addParam(1);
+  client_.setMethodName("first");  // replaced by the second name
+  client_.setMethodName("echoAll");
+  ASSERT_FALSE(client_.Execute());
+  client_.addParam(2);
+  client_.setMethodName("echoAll");
+  ASSERT_FALSE(client_.Execute());
+  const RpcArrayPtr values = client_.getResult()->GetAsArray();
+  ASSERT_EQ(values->Count(), 1);
+  EXPECT_EQ(values->GetItems(0)->GetAsInteger(), 2);
+}
+
+// A free port for a program that wants its port in a configuration file.
+int freePort() {
+  test::HeldPort probe(0, false);
+  return probe.port();
+}
+
+TEST(ProxyCalls, ThroughARealProxyWithBasicAuthentication) {
+  const test::ReadyServer echo({"python3", test::sourcePath("tests/support/echo_server.py")});
+  const int proxyPort = freePort();
+  const std::string config = ::testing::TempDir() + "tinyproxy.conf";
+  {
+    std::ofstream file(config);
+    file << "Port " << proxyPort << "\nListen 127.0.0.1\nTimeout 30\nAllow 127.0.0.1\n"
+         << "BasicAuth proxyuser proxypass\nMaxClients 10\nLogLevel Critical\n";
+  }
+  test::ChildProcess proxy({"tinyproxy", "-d", "-c", config}, {}, true);
+  // Wait until the proxy accepts connections.
+  bool listening = false;
+  for (int attempt = 0; attempt < 100 && !listening; ++attempt) {
+    TIdTCPClient probe;
+    probe.SetHost("127.0.0.1");
+    probe.SetPort(proxyPort);
+    try {
+      probe.Connect(1000);
+      probe.Disconnect();
+      listening = true;
+    } catch (const EIdException&) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  ASSERT_TRUE(listening) << proxy.readAll(100);
+
+  TRPCClient client;
+  client.setHostName("127.0.0.1");
+  client.setHostPort(echo.port());
+  client.setEndPoint("/RPC2");
+  client.setReadTimeout(10000);
+  client.setProxyName("127.0.0.1");
+  client.setProxyPort(proxyPort);
+  client.setProxyBasicAuthEnabled(true);
+  client.setProxyBasicAuthUserName("proxyuser");
+  client.setProxyBasicAuthPassword("proxypass");
+  client.addParam("through the proxy");
+  client.setMethodName("echo");
+  ASSERT_FALSE(client.Execute());
+  EXPECT_EQ(client.getResult()->GetAsString(), "through the proxy");
+
+  // Wrong credentials: the proxy refuses and closes at once, often before it has read the
+  // body, so the refusal may arrive as its status line or as a reset.
+  client.setProxyBasicAuthPassword("wrong");
+  client.addParam(1);
+  client.setMethodName("echo");
+  EXPECT_THROW(client.Execute(), EIdException);
+}
+
+class CallerEdges : public testing::Test {
+ protected:
+  void SetUp() override {
+    client_.setHostName("127.0.0.1");
+    client_.setEndPoint("/rpc");
+    client_.setReadTimeout(5000);
+  }
+  bool callOnce(const LoopbackServer& server) {
+    client_.setHostPort(server.port());
+    client_.addParam("caf\xE9");
+    client_.setMethodName("m");
+    return client_.Execute();
+  }
+  TRPCClient client_;
+};
+
+TEST_F(CallerEdges, RepliesThatAreNoDocument) {
+  struct Case {
+    std::string body;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"", "The xml-rpc server returned a empty response"},
+      {"<html><body>Service down</body></html>", "Invalid payload received from xml-rpc server"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    LoopbackServer server(Script()
+                              .expect("</methodCall>\r\n\r\n")
+                              .send("HTTP/1.0 200 OK\r\nContent-Length: " +
+                                    std::to_string(c.body.size()) + "\r\n\r\n" + c.body));
+    EXPECT_TRUE(callOnce(server));
+    EXPECT_EQ(client_.getErrorMessage(), c.message);
+  }
+}
+
+TEST_F(CallerEdges, RequestGoesOutAsUtf8) {
+  LoopbackServer server(Script().expect("</methodCall>\r\n\r\n").send("HTTP/1.0 200 OK\r\n\r\n"));
+  callOnce(server);
+  const std::string sent = server.received();
+  EXPECT_NE(sent.find("<value><string>caf\xC3\xA9</string></value>"), std::string::npos);
+  const std::size_t body = sent.find("\r\n\r\n") + 4;
+  EXPECT_NE(sent.find("Content-Length: " + std::to_string(sent.size() - body)), std::string::npos);
+}
+
+TEST_F(CallerEdges, SilentServerEndsInTheReadTimeout) {
+  client_.setReadTimeout(300);
+  LoopbackServer server(Script().expect("</methodCall>").end(LoopbackServer::Ending::Hold));
+  EXPECT_THROW(callOnce(server), EIdReadTimeout);
+}
+
+TEST_F(CallerEdges, EnormousReplyIsRefused) {
+  client_.setMaxReplySize(1000);
+  const std::string body(5000, 'x');
+  LoopbackServer server(Script()
+                            .expect("</methodCall>\r\n\r\n")
+                            .send("HTTP/1.0 200 OK\r\nContent-Length: 5000\r\n\r\n" + body));
+  try {
+    callOnce(server);
+    FAIL();
+  } catch (const EXmlRpcError& error) {
+    EXPECT_NE(std::string(error.what()).find("larger than 1000 bytes"), std::string::npos);
+  }
+}
+
+TEST(CallerUrl, BuildsAndChecksTheTarget) {
+  TRpcCaller caller;
+  caller.HostName = "keys.tandrel.example";
+  caller.EndPoint = "/tdkeys/xmlserver.php";
+  EXPECT_EQ(caller.Url(), "http://keys.tandrel.example/tdkeys/xmlserver.php");
+  caller.HostPort = 8080;
+  EXPECT_EQ(caller.Url(), "http://keys.tandrel.example:8080/tdkeys/xmlserver.php");
+  caller.SSLEnabled = true;
+  caller.HostPort = 443;
+  EXPECT_EQ(caller.Url(), "https://keys.tandrel.example/tdkeys/xmlserver.php");
+  caller.HostPort = 80;
+  EXPECT_EQ(caller.Url(), "https://keys.tandrel.example:80/tdkeys/xmlserver.php");
+  caller.EndPoint = "";
+  EXPECT_EQ(caller.Url(), "https://keys.tandrel.example:80");
+
+  for (const char* endPoint : {"tdkeys", "/a b", "/a\r\nX: y"}) {
+    caller.EndPoint = endPoint;
+    EXPECT_THROW(caller.Url(), EXmlRpcError) << endPoint;
+  }
+  caller.EndPoint = "/";
+  caller.HostName = "host\tname";
+  EXPECT_THROW(caller.Url(), EXmlRpcError);
+}
+
+}  // namespace
+}  // namespace td
