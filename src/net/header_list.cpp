@@ -136,6 +136,14 @@ void TIdHeaderList::ExtractAll(std::string_view name, std::vector<std::string>& 
 }
 
 std::vector<std::string> TIdHeaderList::FoldText(std::string_view text) const {
+  // A line shorter than the width without a line break of its own is never wrapped; most
+  // header lines are, and the wrap walk is not needed for them.
+  if (static_cast<std::int64_t>(text.size()) < FoldWidth &&
+      text.find('\r') == std::string_view::npos) {
+    std::string piece(text);
+    while (!piece.empty() && piece.back() == ' ') piece.pop_back();
+    return {std::move(piece)};
+  }
   const std::string wrapped = WrapHeaderText(text, "\r\n ", "\t ,", FoldWidth);
   std::vector<std::string> pieces;
   std::size_t start = 0;

@@ -1,0 +1,101 @@
+// A fast loopback peer for the round-trip benchmark: answers every POST with the same canned
+// XML-RPC reply and closes. One thread, blocking sockets, the reply sent from memory.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+volatile sig_atomic_t gStop = 0;
+
+bool sendAll(int socket, const std::string& bytes) {
+  std::size_t sent = 0;
+  while (sent < bytes.size()) {
+    const ssize_t n = ::send(socket, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    sent += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Reads the request head and as much body as it announces (bounded), so closing afterwards
+// never resets the connection under the client.
+void readRequest(int socket) {
+  std::string request;
+  char block[65536];
+  std::size_t headEnd = std::string::npos;
+  std::size_t wanted = 0;
+  while (request.size() < (std::size_t{16} << 20)) {
+    const ssize_t n = ::recv(socket, block, sizeof block, 0);
+    if (n <= 0) return;
+    request.append(block, static_cast<std::size_t>(n));
+    if (headEnd == std::string::npos) {
+      headEnd = request.find("\r\n\r\n");
+      if (headEnd == std::string::npos) continue;
+      const std::size_t length = request.find("Content-Length:");
+      wanted = headEnd + 4;
+      if (length != std::string::npos && length < headEnd) {
+        wanted += std::strtoul(request.c_str() + length + 15, nullptr, 10);
+      }
+    }
+    if (request.size() >= wanted) return;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: canned_server REPLY_FILE\n");
+    return 2;
+  }
+  std::ifstream file(argv[1], std::ios::binary);
+  std::stringstream body;
+  body << file.rdbuf();
+  const std::string reply = "HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " +
+                            std::to_string(body.str().size()) + "\r\n\r\n" + body.str();
+
+  // No SA_RESTART: the signal has to break the blocking accept.
+  struct sigaction stop {};
+  stop.sa_handler = [](int) { gStop = 1; };
+  ::sigaction(SIGTERM, &stop, nullptr);
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int on = 1;
+  ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(listener, 128) != 0) {
+    std::perror("canned_server");
+    return 1;
+  }
+  socklen_t size = sizeof address;
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+  std::printf("READY %d\n", ntohs(address.sin_port));
+  std::fflush(stdout);
+
+  while (gStop == 0) {
+    const int client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (client < 0) continue;
+    ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    readRequest(client);
+    sendAll(client, reply);
+    ::shutdown(client, SHUT_WR);
+    char drain[512];
+    while (::recv(client, drain, sizeof drain, 0) > 0) {
+    }
+    ::close(client);
+  }
+  ::close(listener);
+  return 0;
+}
