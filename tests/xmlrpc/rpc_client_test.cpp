@@ -310,6 +310,17 @@ TEST_F(CallerEdges, EnormousReplyIsRefused) {
   }
 }
 
+TEST(ClientUsage, ReadingBeforeAnyResultIsAnError) {
+  TRPCClient client;
+  EXPECT_EQ(client.getHostPort(), 80);
+  EXPECT_EQ(client.getReadTimeout(), 30000);
+  EXPECT_EQ(client.getConnectTimeout(), 10000);
+  EXPECT_THROW(client.getErrorMessage(), EXmlRpcError);
+  EXPECT_THROW(client.getResultAsStruct(), EXmlRpcError);
+  EXPECT_THROW(client.getResult(), EXmlRpcError);
+  EXPECT_THROW(client.Execute(), EXmlRpcError);
+}
+
 TEST(CallerUrl, BuildsAndChecksTheTarget) {
   TRpcCaller caller;
   caller.HostName = "keys.tandrel.example";
