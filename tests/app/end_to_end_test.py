@@ -70,6 +70,11 @@ def window_shown(display):
 
 def run_program(program, display, port, label):
     env = {**os.environ, "DISPLAY": display, "QT_QPA_PLATFORM": "xcb"}
+    # libxkbcommon-x11 strndup()s key names out of buffers that carry no terminator, which
+    # strndup allows but AddressSanitizer's strict string checks report; every other check
+    # stays on.
+    if env.get("ASAN_OPTIONS"):
+        env["ASAN_OPTIONS"] += ":strict_string_checks=0"
     app = subprocess.Popen([program, "--service", f"http://127.0.0.1:{port}", "--key", "1"], env=env)
     try:
         deadline = time.monotonic() + 30
