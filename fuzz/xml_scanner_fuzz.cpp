@@ -1,5 +1,7 @@
-// Scans arbitrary bytes: the scan must end, every byte must land in exactly one part, and the
-// character conversions must hold their round trip.
+// Scans arbitrary bytes: the scan must end, every byte must land in exactly one part, entity
+// expansion must stay within its budget, every DOCTYPE report must point at live records, and
+// the character conversions must hold their round trip.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -15,27 +17,67 @@ void check(bool condition) {
   if (!condition) std::abort();
 }
 
-// Without declarations the parts tile the text exactly (white space included when
-// Normalize is off).
-void scanPlain(const char* doc, std::size_t length, bool normalize) {
-  td::TXmlParser parser;
+// Touches what each report points at, so a record or text freed too early shows up.
+class CheckingParser : public td::TXmlParser {
+ public:
+  std::size_t touched = 0;
+
+  void DtdElementFound(const td::TDtdElementRec& element) override {
+    check(element.Start != nullptr && element.Final != nullptr);
+    switch (element.ElementType) {
+      case td::deElement:
+      case td::deAttList:
+        touched += element.ElemDef->Name.size() + element.ElemDef->Definition.size();
+        for (const td::TAttrDef& attr : *element.ElemDef) touched += attr.Value.size();
+        break;
+      case td::deEntity:
+        touched += element.EntityDef->Name.size() + element.EntityDef->Value.size();
+        break;
+      case td::deNotation:
+        touched += element.NotationDef->Value.size();
+        break;
+      case td::dePI:
+        touched += std::strlen(element.Target) + std::strlen(element.Content);
+        touched += static_cast<std::size_t>(element.Attributes->Count());
+        break;
+      case td::deComment:
+        check(element.Final >= element.Start);
+        touched += std::string_view(element.Start,
+                                    static_cast<std::size_t>(element.Final - element.Start + 1))
+                       .size();
+        break;
+      case td::deError:
+        touched += static_cast<unsigned char>(*element.ErrorPos);
+        break;
+    }
+  }
+};
+
+// Until the document declares a general entity, the parts tile the text exactly (white space
+// included when Normalize is off). Text produced by entities never exceeds the document plus
+// the expansion budget: every byte of text read yields at most one byte of content.
+void scanDocument(const char* doc, std::size_t length, bool normalize) {
+  CheckingParser parser;
   parser.SetBuffer(doc);
-  parser.StartScan();
-  parser.Normalize = normalize;
-  const char* expectedStart = doc;
-  while (parser.Scan()) {
-    check(parser.PartStart >= expectedStart && parser.PartEnd > parser.PartStart);
-    check(parser.PartEnd <= doc + length);
-    if (!normalize) check(parser.PartStart == expectedStart);
-    expectedStart = parser.PartEnd;
+  for (int pass = 0; pass < 2; ++pass) {  // a rescan yields the same parts
+    parser.StartScan();
+    parser.Normalize = normalize;
+    const char* expectedStart = doc;
+    std::size_t content = 0;
+    while (parser.Scan()) {
+      const td::TPartType type = parser.PartType;
+      if (type == td::ptContent || type == td::ptCData || type == td::ptPI) {
+        content += parser.PartContent.size();
+      }
+      if (!parser.Entities.empty()) continue;
+      check(parser.PartStart >= expectedStart && parser.PartEnd > parser.PartStart);
+      check(parser.PartEnd <= doc + length);
+      if (!normalize) check(parser.PartStart == expectedStart);
+      expectedStart = parser.PartEnd;
+    }
+    check(parser.PartStart == doc + length);
+    check(content <= length + std::max<std::size_t>(1u << 20, 10 * length));
   }
-  check(parser.PartStart == doc + length);
-  // A rescan of the same text yields the same parts.
-  parser.StartScan();
-  parser.Normalize = normalize;
-  while (parser.Scan()) {
-  }
-  check(parser.PartStart == doc + length);
 }
 
 // With entities that expand into markup and into each other, only termination and memory
@@ -46,7 +88,9 @@ void scanWithEntities(const char* doc) {
   parser.Entities.Add(td::TEntityDef("e", "x<b a='&f;'>&g;</b>"));
   parser.Entities.Add(td::TEntityDef("f", "&e;&#233;"));
   parser.Entities.Add(td::TEntityDef("g", "<?p?>&g;"));
-  parser.Entities.Add(td::TEntityDef("ext", ""));
+  td::TEntityDef external("ext", "");
+  external.SystemId = "ext.xml";
+  parser.Entities.Add(external);
   parser.CurrentEncoding = "UTF-8";
   parser.StartScan();
   while (parser.Scan()) {
@@ -68,8 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text(reinterpret_cast<const char*>(data), size);
   const char* doc = text.c_str();  // a zero byte in the input ends the document
   const std::size_t length = std::strlen(doc);
-  scanPlain(doc, length, false);
-  scanPlain(doc, length, true);
+  scanDocument(doc, length, false);
+  scanDocument(doc, length, true);
   scanWithEntities(doc);
   checkConversions(text);
   return 0;
