@@ -32,9 +32,14 @@ class TIdIOHandler : public TIdComponent {
   virtual std::int64_t Send(const void* buffer, std::size_t length) = 0;
 
   bool Active() const { return active_; }
+  // The limit in ms (0: none) of waits inside one Receive or Send, for transports that wait
+  // more than once per call (TLS). The connection keeps it equal to its ReadTimeout.
+  int ReadTimeout() const { return readTimeout_; }
+  void SetReadTimeout(int milliseconds) { readTimeout_ = milliseconds; }
 
  private:
   bool active_ = false;
+  int readTimeout_ = 0;
 };
 
 }  // namespace td

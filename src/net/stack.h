@@ -81,6 +81,9 @@ class TIdStack {
   virtual std::string HostByName(const std::string& host) = 0;
   // The code of the calling thread's last failed platform call.
   virtual int WSGetLastError() = 0;
+  // Records a code as the calling thread's last failure, for layers above the socket calls
+  // (TLS) that learn of a failure through another library.
+  virtual void WSSetLastError(int code) = 0;
 
   // "127.0.0.1" for "localhost" in any case, an address unchanged, else a name lookup.
   std::string ResolveHost(const std::string& host);

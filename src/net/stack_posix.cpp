@@ -340,4 +340,8 @@ int TIdStackPosix::WSGetLastError() {
   return tPlatformError;
 }
 
+void TIdStackPosix::WSSetLastError(int code) {
+  tPlatformError = code;
+}
+
 }  // namespace td

@@ -33,6 +33,7 @@ class TIdStackPosix : public TIdStack {
              std::vector<TIdStackSocketHandle>* errorList, int timeout) override;
   std::string HostByName(const std::string& host) override;
   int WSGetLastError() override;
+  void WSSetLastError(int code) override;
 
   // The transport's code for an errno value; values without one keep their own number.
   static int MapErrno(int error);

@@ -556,6 +556,7 @@ void TIdTCPConnection::InstallOwnedIOHandler(std::unique_ptr<TIdIOHandler> handl
 void TIdTCPConnection::installHandler(TIdIOHandler* handler) {
   ioHandler_ = handler;
   socketHandler_ = dynamic_cast<TIdIOHandlerSocket*>(handler);
+  if (handler != nullptr) handler->SetReadTimeout(readTimeout_);
 }
 
 void TIdTCPConnection::uninstallHandler() {

@@ -117,7 +117,10 @@ class TIdTCPConnection : public TIdComponent {
   TIdMaxLineAction MaxLineAction() const { return maxLineAction_; }
   void SetMaxLineAction(TIdMaxLineAction action) { maxLineAction_ = action; }
   int ReadTimeout() const { return readTimeout_; }
-  void SetReadTimeout(int milliseconds) { readTimeout_ = milliseconds; }
+  void SetReadTimeout(int milliseconds) {
+    readTimeout_ = milliseconds;
+    if (ioHandler_ != nullptr) ioHandler_->SetReadTimeout(milliseconds);
+  }
   int RecvBufferSize() const { return recvBufferSize_; }
   void SetRecvBufferSize(int size) { recvBufferSize_ = size; }
   int SendBufferSize() const { return sendBufferSize_; }

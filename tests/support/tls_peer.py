@@ -1,0 +1,176 @@
+#!/usr/bin/env python3
+"""A TLS server on 127.0.0.1 for the transport's tests, driven record by record.
+
+Prints its port on stdout, serves one connection the way --mode says, and exits. The TLS
+engine runs over memory buffers, so the test can cut, alter or delay the bytes of a record
+on their way to the socket.
+
+Modes (after the handshake):
+  echo         send back what arrives until the client closes
+  close-notify send "hello", then close_notify, then close
+  plain-eof    send "hello", then close without close_notify
+  cut          send a record of "hello world" without its last 5 bytes, then close
+  tamper       send a record of "hello world" with one byte altered, then wait
+  trickle      send a record of "hello world" in 7 pieces 40 ms apart, then close_notify
+  stall        send half a record of "hello world", then wait
+  sink         read nothing and wait
+  sni          send "sni=<name the client asked for>\\n", then close_notify
+  reset        abort the connection with a reset
+"""
+import argparse
+import select
+import socket
+import ssl
+import struct
+import sys
+import time
+
+WAIT_LIMIT = 20.0  # seconds any wait of this peer may take
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--cert", required=True)
+    parser.add_argument("--key", required=True)
+    parser.add_argument("--mode", default="echo")
+    parser.add_argument("--tls13-only", action="store_true")
+    args = parser.parse_args()
+
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(args.cert, args.key)
+    if args.tls13_only:
+        context.minimum_version = ssl.TLSVersion.TLSv1_3
+    requested = {"name": ""}
+
+    def remember_name(_object, name, _context):
+        requested["name"] = name or ""
+
+    context.sni_callback = remember_name
+
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(1)
+    print(listener.getsockname()[1], flush=True)
+    listener.settimeout(WAIT_LIMIT)
+    try:
+        connection, _ = listener.accept()
+    except socket.timeout:
+        return
+    connection.settimeout(WAIT_LIMIT)
+    incoming, outgoing = ssl.MemoryBIO(), ssl.MemoryBIO()
+    tls = context.wrap_bio(incoming, outgoing, server_side=True)
+    try:
+        if handshake(connection, tls, incoming, outgoing):
+            serve(args.mode, connection, tls, incoming, outgoing, requested["name"])
+    except (OSError, ssl.SSLError):
+        pass
+    finally:
+        connection.close()
+
+
+def flush(connection, outgoing):
+    data = outgoing.read()
+    if data:
+        connection.sendall(data)
+
+
+def handshake(connection, tls, incoming, outgoing):
+    while True:
+        try:
+            tls.do_handshake()
+            flush(connection, outgoing)
+            return True
+        except ssl.SSLWantReadError:
+            flush(connection, outgoing)
+            data = connection.recv(65536)
+            if not data:
+                return False
+            incoming.write(data)
+
+
+def record(tls, outgoing, text):
+    tls.write(text)
+    return outgoing.read()
+
+
+def wait_for_close(connection):
+    """Reads (and drops) until the client closes, so the client's close sends no reset."""
+    deadline = time.monotonic() + WAIT_LIMIT
+    while time.monotonic() < deadline:
+        ready, _, _ = select.select([connection], [], [], 0.1)
+        if ready:
+            try:
+                if not connection.recv(65536):
+                    return
+            except OSError:
+                return
+
+
+def close_notify(connection, tls, outgoing):
+    try:
+        tls.unwrap()
+    except ssl.SSLWantReadError:
+        pass
+    flush(connection, outgoing)
+
+
+def serve(mode, connection, tls, incoming, outgoing, name):
+    if mode == "echo":
+        while True:
+            try:
+                data = tls.read(65536)
+            except ssl.SSLWantReadError:
+                data = connection.recv(65536)
+                if not data:
+                    return
+                incoming.write(data)
+                continue
+            except ssl.SSLZeroReturnError:
+                return
+            if not data:
+                return
+            tls.write(data)
+            flush(connection, outgoing)
+    elif mode == "close-notify":
+        connection.sendall(record(tls, outgoing, b"hello"))
+        close_notify(connection, tls, outgoing)
+        wait_for_close(connection)
+    elif mode == "plain-eof":
+        connection.sendall(record(tls, outgoing, b"hello"))
+        connection.shutdown(socket.SHUT_WR)
+        wait_for_close(connection)
+    elif mode == "cut":
+        connection.sendall(record(tls, outgoing, b"hello world")[:-5])
+        connection.shutdown(socket.SHUT_WR)
+        wait_for_close(connection)
+    elif mode == "tamper":
+        data = bytearray(record(tls, outgoing, b"hello world"))
+        data[len(data) // 2] ^= 0x40
+        connection.sendall(bytes(data))
+        wait_for_close(connection)
+    elif mode == "trickle":
+        data = record(tls, outgoing, b"hello world")
+        step = max(1, len(data) // 7 + 1)
+        for start in range(0, len(data), step):
+            connection.sendall(data[start:start + step])
+            time.sleep(0.04)
+        close_notify(connection, tls, outgoing)
+        wait_for_close(connection)
+    elif mode == "stall":
+        data = record(tls, outgoing, b"hello world")
+        connection.sendall(data[: len(data) // 2])
+        wait_for_close(connection)
+    elif mode == "sink":
+        time.sleep(WAIT_LIMIT)
+    elif mode == "sni":
+        connection.sendall(record(tls, outgoing, ("sni=%s\n" % name).encode()))
+        close_notify(connection, tls, outgoing)
+        wait_for_close(connection)
+    elif mode == "reset":
+        connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+    else:
+        sys.exit("unknown mode " + mode)
+
+
+if __name__ == "__main__":
+    main()
