@@ -9,18 +9,6 @@
 namespace td {
 namespace {
 
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
 std::unique_ptr<TIdAuthentication> makeBasic() {
   return std::make_unique<TIdBasicAuthentication>();
 }
@@ -102,7 +90,7 @@ void RegisterAuthScheme(std::string_view name, TIdAuthenticationClass authClass)
   Registry& entries = registry();
   std::lock_guard guard(entries.lock);
   for (const auto& [registered, existing] : entries.entries) {
-    if (equalIgnoringCase(registered, name)) {
+    if (TextIsSame(registered, name)) {
       throw EIdAlreadyRegisteredAuthenticationMethod(
           "This authentication method is already registered with class name " +
           existing->className + ".");
@@ -116,7 +104,7 @@ const TIdAuthenticationClass* FindAuthScheme(std::string_view name) {
   Registry& entries = registry();
   std::lock_guard guard(entries.lock);
   for (const auto& [registered, authClass] : entries.entries) {
-    if (equalIgnoringCase(registered, name)) return authClass.get();
+    if (TextIsSame(registered, name)) return authClass.get();
   }
   return nullptr;
 }

@@ -12,26 +12,6 @@ namespace {
 constexpr const char* kDefaultAccept = "text/html, */*";
 constexpr const char* kDefaultUserAgent = "Mozilla/3.0 (compatible; Maro Library)";
 
-std::string trimmedBlanks(std::string_view text) {
-  std::size_t start = 0;
-  std::size_t end = text.size();
-  while (start < end && static_cast<unsigned char>(text[start]) <= ' ') ++start;
-  while (end > start && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
-  return std::string(text.substr(start, end - start));
-}
-
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
 DateTime localNow() {
   using namespace std::chrono;
   const auto sinceEpoch = duration_cast<milliseconds>(system_clock::now().time_since_epoch());
@@ -40,7 +20,7 @@ DateTime localNow() {
 }
 
 std::uint32_t rangeNumber(std::string_view text) {
-  const auto value = ParseDecimal(trimmedBlanks(text));
+  const auto value = ParseDecimal(TrimText(text));
   if (!value || *value < 0 || *value > UINT32_MAX) throw ConversionError(text, "range value");
   return static_cast<std::uint32_t>(*value);
 }
@@ -80,7 +60,7 @@ void TIdEntityHeaderInfo::ParseHeaders() {
   ContentEncoding = HeaderLines.ValueOf("Content-Encoding");
   ContentLanguage = HeaderLines.ValueOf("Content-Language");
   ContentType = HeaderLines.ValueOf("Content-Type");
-  const auto length = ParseDecimal(trimmedBlanks(HeaderLines.ValueOf("Content-Length")));
+  const auto length = ParseDecimal(TrimText(HeaderLines.ValueOf("Content-Length")));
   SetContentLength(length ? *length : -1);
   Date = InternetDateToLocal(HeaderLines.ValueOf("Date"));
   LastModified = InternetDateToLocal(HeaderLines.ValueOf("Last-Modified"));
@@ -249,7 +229,7 @@ TIdProxyConnectionInfo::TIdProxyConnectionInfo() = default;
 TIdProxyConnectionInfo::~TIdProxyConnectionInfo() = default;
 
 void TIdProxyConnectionInfo::SetProxyServer(const std::string& server) {
-  if (!equalIgnoringCase(server, proxyServer_)) Authenticator.reset();
+  if (!TextIsSame(server, proxyServer_)) Authenticator.reset();
   proxyServer_ = server;
 }
 

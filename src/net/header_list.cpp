@@ -1,38 +1,10 @@
 #include "net/header_list.h"
 
 #include "platform/errors.h"
+#include "platform/protocol_text.h"
 
 namespace td {
-namespace {
-
-char upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-std::string upperCased(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) c = upper(c);
-  return result;
-}
-
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (upper(a[i]) != upper(b[i])) return false;
-  }
-  return true;
-}
-
-// Blanks and control characters at both ends go.
-std::string trimmed(std::string_view text) {
-  std::size_t start = 0;
-  std::size_t end = text.size();
-  while (start < end && static_cast<unsigned char>(text[start]) <= ' ') ++start;
-  while (end > start && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
-  return std::string(text.substr(start, end - start));
-}
-
-}  // namespace
+namespace {}  // namespace
 
 const std::string& TIdHeaderList::Get(int index) const {
   if (index < 0 || index >= Count()) throw ListIndexError(index, Count());
@@ -73,7 +45,7 @@ std::string TIdHeaderList::NameAt(int index) const {
   const std::string& line = Get(index);
   const std::size_t colon = line.find(':');
   const std::string name = colon == std::string::npos ? std::string() : line.substr(0, colon);
-  return CaseSensitiveNames ? name : upperCased(name);
+  return CaseSensitiveNames ? name : UpperCase(name);
 }
 
 std::string TIdHeaderList::ValueAt(int index) const {
@@ -86,10 +58,10 @@ std::string TIdHeaderList::ValueAt(int index) const {
   std::string value = line.substr(start);
   if (UnfoldOnRead) {
     for (int next = index + 1; isContinuation(next); ++next) {
-      value = trimmed(value) + " " + trimmed(lines_[static_cast<std::size_t>(next)]);
+      value = TrimText(value) + " " + TrimText(lines_[static_cast<std::size_t>(next)]);
     }
   }
-  return trimmed(value);
+  return TrimText(value);
 }
 
 int TIdHeaderList::IndexOfField(std::string_view name) const {
@@ -98,7 +70,7 @@ int TIdHeaderList::IndexOfField(std::string_view name) const {
     const std::size_t colon = line.find(':');
     const std::string_view lineName =
         colon == std::string::npos ? std::string_view() : std::string_view(line).substr(0, colon);
-    if (CaseSensitiveNames ? lineName == name : equalIgnoringCase(lineName, name)) return i;
+    if (CaseSensitiveNames ? lineName == name : TextIsSame(lineName, name)) return i;
   }
   return -1;
 }
@@ -131,7 +103,7 @@ void TIdHeaderList::ExtractAll(std::string_view name, std::vector<std::string>& 
     const std::size_t colon = line.find(':');
     const std::string_view lineName =
         colon == std::string::npos ? std::string_view() : std::string_view(line).substr(0, colon);
-    if (equalIgnoringCase(lineName, name)) destination.push_back(ValueAt(i));
+    if (TextIsSame(lineName, name)) destination.push_back(ValueAt(i));
   }
 }
 
@@ -193,8 +165,8 @@ std::string TIdHeaderList::WrapHeaderText(std::string_view line, std::string_vie
     const char c = at(pos);
     if (!breakText.empty() && c == breakText.front()) {
       if (!quoted) {
-        existingBreak = equalIgnoringCase(
-            line.substr(static_cast<std::size_t>(pos - 1), breakText.size()), breakText);
+        existingBreak =
+            TextIsSame(line.substr(static_cast<std::size_t>(pos - 1), breakText.size()), breakText);
         if (existingBreak) {
           pos += static_cast<std::int64_t>(breakText.size()) - 1;
           breakPos = pos;

@@ -9,32 +9,8 @@
 namespace td {
 namespace {
 
-char upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-}
-
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (upper(a[i]) != upper(b[i])) return false;
-  }
-  return true;
-}
-
 bool containsIgnoringCase(std::string_view text, std::string_view part) {
-  if (part.size() > text.size()) return false;
-  for (std::size_t i = 0; i + part.size() <= text.size(); ++i) {
-    if (equalIgnoringCase(text.substr(i, part.size()), part)) return true;
-  }
-  return false;
-}
-
-std::string trimmed(std::string_view text) {
-  std::size_t start = 0;
-  std::size_t end = text.size();
-  while (start < end && static_cast<unsigned char>(text[start]) <= ' ') ++start;
-  while (end > start && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
-  return std::string(text.substr(start, end - start));
+  return FindText(UpperCase(part), UpperCase(text)) > 0;
 }
 
 const char* methodWord(TIdHTTPMethod method) {
@@ -128,20 +104,12 @@ void refuseInjection(std::string_view text, const char* what) {
   }
 }
 
-std::string lowerCased(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
-  return result;
-}
-
 }  // namespace
 
 int TIdHTTPResponse::StatusCode() const {
   std::string rest = StatusLine;
   SplitOff(rest, " ");
-  rest = trimmed(rest);
+  rest = TrimText(rest);
   const std::string word = rest.substr(0, rest.find(' '));
   const auto code = ParseDecimal(word);
   if (!code || *code < INT32_MIN || *code > INT32_MAX) return -1;
@@ -150,18 +118,17 @@ int TIdHTTPResponse::StatusCode() const {
 
 TIdHTTPProtocolVersion TIdHTTPResponse::ResponseVersion() const {
   const std::string version = StatusLine.size() >= 8 ? StatusLine.substr(5, 3) : std::string();
-  return equalIgnoringCase(version, "1.0") ? pv1_0 : pv1_1;
+  return TextIsSame(version, "1.0") ? pv1_0 : pv1_1;
 }
 
 bool TIdHTTPResponse::KeepAlive() {
   if (!client_.ConnectionOpen()) return false;
-  const std::string connection = trimmed(Connection);
-  const std::string proxyConnection = trimmed(ProxyConnection);
+  const std::string connection = TrimText(Connection);
+  const std::string proxyConnection = TrimText(ProxyConnection);
   if (client_.ProtocolVersion == pv1_1) {
-    return !equalIgnoringCase(connection, "CLOSE") && !equalIgnoringCase(proxyConnection, "CLOSE");
+    return !TextIsSame(connection, "CLOSE") && !TextIsSame(proxyConnection, "CLOSE");
   }
-  return equalIgnoringCase(connection, "KEEP-ALIVE") ||
-         equalIgnoringCase(proxyConnection, "KEEP-ALIVE");
+  return TextIsSame(connection, "KEEP-ALIVE") || TextIsSame(proxyConnection, "KEEP-ALIVE");
 }
 
 TIdCustomHTTP::TIdCustomHTTP() : protocol_(std::make_unique<TIdHTTPProtocol>(*this)) {
@@ -290,9 +257,9 @@ void TIdCustomHTTP::prepareRequest(TIdHTTPRequest& request) {
   }
   if (!target.Port.empty()) {
     uri_.Port = target.Port;
-  } else if (equalIgnoringCase(target.Protocol, "http")) {
+  } else if (TextIsSame(target.Protocol, "http")) {
     uri_.Port = "80";
-  } else if (equalIgnoringCase(target.Protocol, "https")) {
+  } else if (TextIsSame(target.Protocol, "https")) {
     uri_.Port = "443";
   } else if (uri_.Port.empty()) {
     throw EIdUnknownProtocol();
@@ -317,10 +284,10 @@ void TIdCustomHTTP::prepareRequest(TIdHTTPRequest& request) {
 
 TIdHTTPConnectionType TIdCustomHTTP::chooseRoute() {
   auto* ssl = dynamic_cast<TIdSSLIOHandlerSocket*>(IOHandler());
-  const bool https = equalIgnoringCase(uri_.Protocol, "HTTPS");
+  const bool https = TextIsSame(uri_.Protocol, "HTTPS");
   if (proxyParams_.ProxyServer().empty()) {
     const int port = portNumber(uri_.Port);
-    if (!equalIgnoringCase(Host(), uri_.Host) || Port() != port) {
+    if (!TextIsSame(Host(), uri_.Host) || Port() != port) {
       if (IsConnected()) Disconnect();
       TIdTCPClient::SetHost(uri_.Host);
       TIdTCPClient::SetPort(port);
@@ -334,8 +301,7 @@ TIdHTTPConnectionType TIdCustomHTTP::chooseRoute() {
     return cnDirect;
   }
 
-  if (!equalIgnoringCase(Host(), proxyParams_.ProxyServer()) ||
-      Port() != proxyParams_.ProxyPort()) {
+  if (!TextIsSame(Host(), proxyParams_.ProxyServer()) || Port() != proxyParams_.ProxyPort()) {
     if (IsConnected()) Disconnect();
     TIdTCPClient::SetHost(proxyParams_.ProxyServer());
     TIdTCPClient::SetPort(proxyParams_.ProxyPort());
@@ -643,7 +609,7 @@ int TIdCustomHTTP::readChunkSize() {
 }
 
 std::string TIdCustomHTTP::originOf(const TIdURI& uri) const {
-  return lowerCased(uri.Protocol) + "://" + lowerCased(uri.Host) + ":" + uri.Port;
+  return LowerCase(uri.Protocol) + "://" + LowerCase(uri.Host) + ":" + uri.Port;
 }
 
 bool TIdCustomHTTP::FireRedirect(std::string& location, TIdHTTPMethod& method, int redirectCount) {

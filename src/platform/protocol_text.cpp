@@ -49,6 +49,30 @@ std::string cutAt(std::string& text, std::size_t position, std::size_t delimiter
 
 }  // namespace
 
+bool TextIsSame(std::string_view a, std::string_view b) {
+  return equalIgnoringCase(a, b);
+}
+
+std::string UpperCase(std::string_view text) {
+  return upperCopy(text);
+}
+
+std::string LowerCase(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return result;
+}
+
+std::string TrimText(std::string_view text) {
+  std::size_t start = 0;
+  std::size_t end = text.size();
+  while (start < end && isTrimmed(text[start])) ++start;
+  while (end > start && isTrimmed(text[end - 1])) --end;
+  return std::string(text.substr(start, end - start));
+}
+
 std::size_t FindText(std::string_view sub, std::string_view text) {
   if (sub.empty()) return 0;
   const std::size_t at = text.find(sub);

@@ -13,6 +13,13 @@ namespace td {
 // Text helpers for protocol lines. Positions are 1-based and 0 means "not found"; case is
 // folded for ASCII letters only, so the process locale never changes a match.
 
+// Equal when ASCII letters are folded; other bytes must match exactly.
+bool TextIsSame(std::string_view a, std::string_view b);
+std::string UpperCase(std::string_view text);
+std::string LowerCase(std::string_view text);
+// Without the blanks and control characters at either end.
+std::string TrimText(std::string_view text);
+
 // First occurrence of sub in text; 0 when absent or sub is empty.
 std::size_t FindText(std::string_view sub, std::string_view text);
 
