@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/conversion.h"
@@ -217,6 +219,19 @@ TEST(RpcClientParser, EncodingOfEachReply) {
     parser.Parse(c.prolog + body);
     EXPECT_EQ(parser.RpcResult()->GetAsString(), c.expected);
   }
+}
+
+// A reply names a local file as an external entity: its text must never reach the result.
+TEST(RpcClientParser, RepliesReadNoFilesTheyName) {
+  const auto path = std::filesystem::temp_directory_path() / "td_reply_secret.txt";
+  std::ofstream(path) << "secret";
+  const std::string body =
+      "<?xml version='1.0'?><!DOCTYPE methodResponse [<!ENTITY secret SYSTEM '" + path.string() +
+      "'><!ENTITY who 'entity'>]>" +
+      "<methodResponse><params><param><value><string>[&secret;|&who;]"
+      "</string></value></param></params></methodResponse>";
+  EXPECT_EQ(parse(body), "\"[|entity]\"");
+  std::filesystem::remove(path);
 }
 
 }  // namespace
