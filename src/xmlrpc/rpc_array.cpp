@@ -9,16 +9,6 @@
 #include "xmlrpc/xmlrpc_common.h"
 
 namespace td {
-namespace {
-
-void destroyItems(std::vector<std::unique_ptr<TRpcArrayItem>>& items) {
-  std::vector<std::shared_ptr<void>> nested;
-  for (auto& item : items) item->detachNested(nested);
-  items.clear();
-  releaseNested(nested);
-}
-
-}  // namespace
 
 TRpcCustomArray::~TRpcCustomArray() {
   destroyItems(items_);
@@ -50,20 +40,7 @@ TRpcArrayItem* TRpcCustomArray::GetItems(int index) const {
 
 void TRpcCustomArray::SetItems(int index, std::unique_ptr<TRpcArrayItem> item) {
   checkIndex(index);
-  if (!item) throw EXmlRpcError("A list cannot hold a null item");
-  auto& slot = items_[static_cast<std::size_t>(index)];
-  if (item.get() == slot.get()) {
-    (void)item.release();  // already ours: nothing to replace
-    return;
-  }
-  const void* self = containerIdentity(this);
-  if (item->IsArray()) checkNoCycle(self, item->GetAsArray().get());
-  if (item->IsStruct()) checkNoCycle(self, item->GetAsStruct().get());
-  item->setOwner(self);
-  std::vector<std::unique_ptr<TRpcArrayItem>> replaced;
-  replaced.push_back(std::move(slot));
-  slot = std::move(item);
-  destroyItems(replaced);
+  replaceItem(items_[static_cast<std::size_t>(index)], std::move(item), containerIdentity(this));
 }
 
 void TRpcCustomArray::AddItem(std::string_view text) {

@@ -61,6 +61,12 @@ void checkNoCycle(const void* owner, const IRpcStruct* candidate) {
   checkTree(owner, {nullptr, candidate});
 }
 
+void checkReplacement(const TRpcCustomItem* item, const void* owner) {
+  if (item == nullptr) throw EXmlRpcError("A struct or array cannot hold a null item");
+  if (item->IsArray()) checkNoCycle(owner, item->GetAsArray().get());
+  if (item->IsStruct()) checkNoCycle(owner, item->GetAsStruct().get());
+}
+
 void releaseNested(std::vector<std::shared_ptr<void>>& nested) noexcept {
   if (nested.empty()) return;
   if (tPendingRelease != nullptr) {

@@ -9,16 +9,6 @@
 #include "xmlrpc/xmlrpc_common.h"
 
 namespace td {
-namespace {
-
-void destroyItems(std::vector<std::unique_ptr<TRpcStructItem>>& items) {
-  std::vector<std::shared_ptr<void>> nested;
-  for (auto& item : items) item->detachNested(nested);
-  items.clear();
-  releaseNested(nested);
-}
-
-}  // namespace
 
 TRpcStruct::~TRpcStruct() {
   destroyItems(items_);
@@ -63,20 +53,7 @@ TRpcStructItem* TRpcStruct::GetItems(int index) const {
 
 void TRpcStruct::SetItems(int index, std::unique_ptr<TRpcStructItem> item) {
   checkIndex(index);
-  if (!item) throw EXmlRpcError("A struct cannot hold a null item");
-  auto& slot = items_[static_cast<std::size_t>(index)];
-  if (item.get() == slot.get()) {
-    (void)item.release();  // already ours: nothing to replace
-    return;
-  }
-  const void* self = containerIdentity(this);
-  if (item->IsArray()) checkNoCycle(self, item->GetAsArray().get());
-  if (item->IsStruct()) checkNoCycle(self, item->GetAsStruct().get());
-  item->setOwner(self);
-  std::vector<std::unique_ptr<TRpcStructItem>> replaced;
-  replaced.push_back(std::move(slot));
-  slot = std::move(item);
-  destroyItems(replaced);
+  replaceItem(items_[static_cast<std::size_t>(index)], std::move(item), containerIdentity(this));
 }
 
 int TRpcStruct::IndexOf(std::string_view key) const {
