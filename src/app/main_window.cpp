@@ -48,7 +48,7 @@ QLabel* valueLabel(const char* name) {
   auto* label = new QLabel(QStringLiteral("0"));
   label->setObjectName(QString::fromLatin1(name));
   label->setAlignment(Qt::AlignCenter);
-  label->setFont(uiFont(16, true));
+  label->setFont(uiFont(15, true));
   return label;
 }
 
@@ -185,15 +185,19 @@ QWidget* TForm1::buildTopPanel() {
   layout->setContentsMargins(4, 2, 4, 4);
   layout->setSpacing(4);
 
-  keyTypeList_ = newList("DongleTypeListView", ConfigurationDisplay::kKeyTypeRows, uiFont(11), 0);
+  // Two columns of four rows: the eight editions fit the panel's height without scrolling.
+  keyTypeList_ = newList("DongleTypeListView", ConfigurationDisplay::kKeyTypeRows, uiFont(11), 94);
+  keyTypeList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* keyType = groupAround("Dongle Type", keyTypeList_);
   keyType->setObjectName(QStringLiteral("KeyTypeGroupBox4"));
-  layout->addWidget(keyType, 3);
+  keyType->setFixedWidth(200);
+  layout->addWidget(keyType);
 
   tdVersionLabel_ = valueLabel("TDVersionLabel");
   auto* version = groupAround("TD Version", tdVersionLabel_);
   setHint(version, "Highest version supported");
-  layout->addWidget(version, 1);
+  version->setFixedWidth(66);
+  layout->addWidget(version);
 
   auto* licenses = new QGroupBox(QStringLiteral("Licenses"));
   auto* grid = new QGridLayout(licenses);
@@ -204,19 +208,23 @@ QWidget* TForm1::buildTopPanel() {
   grid->addWidget(hardLicense_, 0, 1);
   grid->addWidget(new QLabel(QStringLiteral("Soft")), 1, 0);
   grid->addWidget(softLicense_, 1, 1);
-  layout->addWidget(licenses, 1);
+  licenses->setFixedWidth(78);
+  layout->addWidget(licenses);
 
   tryoutCountLabel_ = valueLabel("TryoutCountLabel");
   auto* tryout = groupAround("Try Out Count", tryoutCountLabel_);
   setHint(tryout, "Number of Uses Left for Tryout Features");
-  layout->addWidget(tryout, 1);
+  tryout->setFixedWidth(76);
+  layout->addWidget(tryout);
 
   visitorLicenseLabel_ = valueLabel("VisitorLicenseLabel");
   auto* visitors = groupAround("Visitor Licenses", visitorLicenseLabel_);
   setHint(visitors, "Number of Visitor Licenses");
-  layout->addWidget(visitors, 1);
+  visitors->setFixedWidth(84);
+  layout->addWidget(visitors);
 
   auto* clearPanel = new QFrame;
+  clearPanel->setFixedWidth(55);
   clearPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   auto* clearLayout = new QVBoxLayout(clearPanel);
   clearLayout->setContentsMargins(3, 3, 3, 3);
