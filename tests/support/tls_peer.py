@@ -16,6 +16,8 @@ Modes (after the handshake):
   sink         read nothing and wait
   sni          send "sni=<name the client asked for>\\n", then close_notify
   reset        abort the connection with a reset
+  https        answer HTTP POSTs until stopped: "<reply>" + body + "</reply>|cookie=" + the
+               request's Cookie header, setting the secure cookie "session=s1"
 """
 import argparse
 import select
@@ -51,6 +53,9 @@ def main():
     listener.bind(("127.0.0.1", 0))
     listener.listen(1)
     print(listener.getsockname()[1], flush=True)
+    if args.mode == "https":
+        serve_https(context, listener)
+        return
     listener.settimeout(WAIT_LIMIT)
     try:
         connection, _ = listener.accept()
@@ -66,6 +71,31 @@ def main():
         pass
     finally:
         connection.close()
+
+
+def serve_https(context, listener):
+    import http.server
+
+    class Handler(http.server.BaseHTTPRequestHandler):
+        def do_POST(self):
+            body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
+            cookie = self.headers.get("Cookie", "").encode()
+            reply = b"<reply>" + body + b"</reply>|cookie=" + cookie
+            self.send_response(200)
+            self.send_header("Content-Type", "text/xml")
+            self.send_header("Content-Length", str(len(reply)))
+            self.send_header("Set-Cookie", "session=s1; path=/; secure")
+            self.end_headers()
+            self.wfile.write(reply)
+
+        def log_message(self, *args):
+            pass
+
+    server = http.server.HTTPServer(listener.getsockname(), Handler, bind_and_activate=False)
+    server.socket.close()
+    server.socket = context.wrap_socket(listener, server_side=True)
+    while True:
+        server.handle_request()
 
 
 def flush(connection, outgoing):
