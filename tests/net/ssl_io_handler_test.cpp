@@ -74,7 +74,22 @@ void expectFailure(Call call, const std::string& message) {
   }
 }
 
-TEST(SslTransport, HandshakeVerifiesAndEchoesLargeWrites) {
+// Every test checks that no descriptor is left open, also after the failures it provokes.
+class SslTransport : public testing::Test {
+ protected:
+  void SetUp() override {
+    certs();  // made once, before the first count
+    descriptors_ = test::openDescriptorCount();
+  }
+  void TearDown() override {
+    EXPECT_EQ(test::openDescriptorCount(), descriptors_) << "a descriptor leaked";
+  }
+
+ private:
+  int descriptors_ = 0;
+};
+
+TEST_F(SslTransport, HandshakeVerifiesAndEchoesLargeWrites) {
   TlsPeer peer(certs().serverCert(), certs().serverKey(), "echo");
   TlsClient tls(peer.port());
   std::vector<std::string> status;
@@ -98,7 +113,7 @@ TEST(SslTransport, HandshakeVerifiesAndEchoesLargeWrites) {
   tls.client.Disconnect();
 }
 
-TEST(SslTransport, LibraryHeldBytesCountAsReadable) {
+TEST_F(SslTransport, LibraryHeldBytesCountAsReadable) {
   TlsPeer peer(certs().serverCert(), certs().serverKey(), "close-notify");
   TlsClient tls(peer.port());
   tls.client.Connect();
@@ -111,7 +126,7 @@ TEST(SslTransport, LibraryHeldBytesCountAsReadable) {
   EXPECT_EQ(tls.readUntilClose(), "ello");
 }
 
-TEST(SslTransport, NameIndicationAndVerifiedNameComeFromTheHost) {
+TEST_F(SslTransport, NameIndicationAndVerifiedNameComeFromTheHost) {
   struct Case {
     const char* host;
     const char* tlsHostName;
@@ -135,7 +150,7 @@ TEST(SslTransport, NameIndicationAndVerifiedNameComeFromTheHost) {
   }
 }
 
-TEST(SslTransport, VerificationRefusesWhatItCannotTrust) {
+TEST_F(SslTransport, VerificationRefusesWhatItCannotTrust) {
   struct Case {
     const char* name;
     std::string certificate;
@@ -167,7 +182,7 @@ TEST(SslTransport, VerificationRefusesWhatItCannotTrust) {
   }
 }
 
-TEST(SslTransport, VerificationCanBeSwitchedOffOrNarrowedByTheCallback) {
+TEST_F(SslTransport, VerificationCanBeSwitchedOffOrNarrowedByTheCallback) {
   {
     TlsPeer peer(certs().selfSignedCert(), certs().selfSignedKey(), "sni");
     TlsClient tls(peer.port());
@@ -188,7 +203,7 @@ TEST(SslTransport, VerificationCanBeSwitchedOffOrNarrowedByTheCallback) {
                                                 "/CN=localhost by /CN=Test Root"}));
 }
 
-TEST(SslTransport, EndsOfTheStream) {
+TEST_F(SslTransport, EndsOfTheStream) {
   struct Case {
     const char* mode;
     const char* data;  // nullptr: the read fails
@@ -217,7 +232,7 @@ TEST(SslTransport, EndsOfTheStream) {
   }
 }
 
-TEST(SslTransport, WaitsAreBoundedByTheReadTimeout) {
+TEST_F(SslTransport, WaitsAreBoundedByTheReadTimeout) {
   {
     SCOPED_TRACE("half a record");
     TlsPeer peer(certs().serverCert(), certs().serverKey(), "stall");
@@ -254,7 +269,7 @@ TEST(SslTransport, WaitsAreBoundedByTheReadTimeout) {
   }
 }
 
-TEST(SslTransport, PeersThatDoNotSpeakTls) {
+TEST_F(SslTransport, PeersThatDoNotSpeakTls) {
   struct Case {
     const char* name;
     Script script;
@@ -273,7 +288,7 @@ TEST(SslTransport, PeersThatDoNotSpeakTls) {
   }
 }
 
-TEST(SslTransport, WritingToAResetPeerIsASocketError) {
+TEST_F(SslTransport, WritingToAResetPeerIsASocketError) {
   TlsPeer peer(certs().serverCert(), certs().serverKey(), "reset");
   TlsClient tls(peer.port());
   tls.client.Connect();
@@ -287,7 +302,7 @@ TEST(SslTransport, WritingToAResetPeerIsASocketError) {
   }
 }
 
-TEST(SslTransport, PassThroughMovesPlainBytesUntilTlsIsSwitchedOn) {
+TEST_F(SslTransport, PassThroughMovesPlainBytesUntilTlsIsSwitchedOn) {
   TlsPeer peer(certs().serverCert(), certs().serverKey(), "echo");
   TlsClient tls(peer.port());
   tls.handler.SetPassThrough(true);
@@ -299,7 +314,7 @@ TEST(SslTransport, PassThroughMovesPlainBytesUntilTlsIsSwitchedOn) {
   EXPECT_EQ(tls.client.ReadLine(), "inside");
 }
 
-TEST(SslTransport, ContextSettingsThatCannotBeUsed) {
+TEST_F(SslTransport, ContextSettingsThatCannotBeUsed) {
   struct Case {
     const char* name;
     void (*change)(TIdSSLOptions& options);
@@ -331,7 +346,7 @@ TEST(SslTransport, ContextSettingsThatCannotBeUsed) {
   }
 }
 
-TEST(SslTransport, ClientCertificateWithPasswordProtectedKey) {
+TEST_F(SslTransport, ClientCertificateWithPasswordProtectedKey) {
   const std::string key = certs().directory() + "/client-protected.key";
   ASSERT_EQ(test::runProgram({"openssl", "pkey", "-in", certs().serverKey(), "-aes128", "-passout",
                               "pass:secret", "-out", key},
