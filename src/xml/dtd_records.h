@@ -33,7 +33,7 @@ struct TAttrDef : TNvpNode {
 };
 
 // An element declaration with its attribute declarations, sorted by attribute name.
-struct TElemDef : TNvpList<TAttrDef> {
+struct TElemDef : TNvpMap<TAttrDef> {
   TElemDef() = default;
   explicit TElemDef(std::string name) : Name(std::move(name)) {}
 
@@ -42,7 +42,7 @@ struct TElemDef : TNvpList<TAttrDef> {
   std::string Definition;
 };
 
-using TElemList = TNvpList<TElemDef>;
+using TElemList = TNvpMap<TElemDef>;
 
 // Value is the replacement text of an internal entity, empty for an external one.
 struct TEntityDef : TNvpNode {

@@ -7,6 +7,7 @@
 #include <limits>
 #include <new>
 #include <optional>
+#include <vector>
 
 #include "platform/exception.h"
 #include "platform/file_stream.h"
@@ -84,6 +85,16 @@ std::optional<char> predefinedEntity(std::string_view name) {
   if (name == "apos") return '\'';
   if (name == "quot") return '"';
   return std::nullopt;
+}
+
+// Sets what a declaration says of an attribute the tag has or was given.
+void applyDeclaration(TAttr& attr, const TAttrDef& declared) {
+  if (declared.AttrDefault == adImplied) attr.ValueType = vtImplied;
+  if (declared.AttrDefault == adFixed) {
+    attr.ValueType = vtFixed;
+    attr.Value = declared.Value;
+  }
+  attr.AttrType = declared.AttrType;
 }
 
 }  // namespace
@@ -297,20 +308,27 @@ void TXmlParser::analyzeTag() {
 
 void TXmlParser::applyAttributeDeclarations() {
   const TElemDef* element = Elements.Node(std::string_view(PartName));
-  if (element == nullptr) return;
-  for (const TAttrDef& declared : *element) {
-    TAttr* attr = PartAttributes.Node(std::string_view(declared.Name));
-    if (attr == nullptr && !declared.Value.empty()) {
-      attr = &PartAttributes.Add(TAttr(declared.Name, declared.Value, vtDefault));
+  if (element == nullptr || element->empty()) return;
+  for (TAttr& attr : PartAttributes) {
+    if (const TAttrDef* declared = element->Node(std::string_view(attr.Name))) {
+      applyDeclaration(attr, *declared);
     }
-    if (attr == nullptr) continue;
-    if (declared.AttrDefault == adImplied) attr->ValueType = vtImplied;
-    if (declared.AttrDefault == adFixed) {
-      attr->ValueType = vtFixed;
-      attr->Value = declared.Value;
-    }
-    attr->AttrType = declared.AttrType;
   }
+  // Supplying defaults is expansion like an entity's text: a few declarations repeated over
+  // many tags would otherwise multiply the document. The walk and what it adds count against
+  // the scan's budget.
+  const auto walk = static_cast<std::size_t>(element->Count());
+  if (walk > remainingBudget()) return;
+  entityBytes_ += walk;
+  std::vector<TAttr> defaults;
+  for (const TAttrDef& declared : *element) {
+    if (declared.Value.empty() || PartAttributes.Node(std::string_view(declared.Name))) continue;
+    const std::size_t size = declared.Name.size() + declared.Value.size();
+    if (size > remainingBudget()) break;
+    entityBytes_ += size;
+    applyDeclaration(defaults.emplace_back(declared.Name, declared.Value, vtDefault), declared);
+  }
+  PartAttributes.AddSorted(std::move(defaults));
 }
 
 void TXmlParser::processAttributeValues() {
@@ -398,7 +416,7 @@ void TXmlParser::replaceEntities(std::string& text, bool parameterEntities,
     if (semicolon == std::string::npos) break;
     const std::string_view name = std::string_view(text).substr(at + 1, semicolon - at - 1);
     std::string replacement;
-    const TNvpList<TEntityDef>& declared = parameterEntities ? ParameterEntities : Entities;
+    const TNvpMap<TEntityDef>& declared = parameterEntities ? ParameterEntities : Entities;
     const std::optional<char> predefined =
         parameterEntities ? std::nullopt : predefinedEntity(name);
     if (predefined) {

@@ -106,9 +106,9 @@ class TXmlParser {
   TEntityStack EntityStack{*this};
   std::string CurrentEncoding;  // upper case; survives Clear and StartScan
   TElemList Elements;
-  TNvpList<TEntityDef> Entities;
-  TNvpList<TEntityDef> ParameterEntities;
-  TNvpList<TNotationDef> Notations;
+  TNvpMap<TEntityDef> Entities;
+  TNvpMap<TEntityDef> ParameterEntities;
+  TNvpMap<TNotationDef> Notations;
 
   TPartType PartType = ptNone;
   std::string PartName;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -362,6 +363,44 @@ TEST(XmlParserDtd, ExpansionStaysBounded) {
   TXmlParser ordinary;
   ordinary.SetBuffer(many.c_str());
   EXPECT_EQ(contentOf(scanAll(ordinary)).size(), 1'000'000u);
+}
+
+// Tens of thousands of declarations in descending order (each would go in front of all the
+// others), and thousands of declared defaults over thousands of tags (which would multiply
+// the document): the scan still ends quickly.
+TEST(XmlParserDtd, LargeDoctypesStayFast) {
+  const auto numbered = [](const char* prefix, int i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%s%06d", prefix, i);
+    return std::string(name);
+  };
+  std::string doc = "<!DOCTYPE r [<!ATTLIST a";
+  for (int i = 2000; i > 0; --i) doc += " " + numbered("n", i) + " CDATA 'v'";
+  doc += ">";
+  for (int i = 20'000; i > 0; --i) doc += "<!ENTITY " + numbered("e", i) + " 'v'>";
+  doc += "]><r>";
+  for (int i = 0; i < 10'000; ++i) doc += "<a/>";
+  doc += "</r>";
+
+  const auto started = std::chrono::steady_clock::now();
+  TXmlParser parser;
+  parser.SetBuffer(doc.c_str());
+  parser.StartScan();
+  ASSERT_TRUE(parser.Scan());
+  EXPECT_EQ(parser.PartType, ptDtdc);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+  std::size_t attributes = 0;
+  int firstCount = -1;
+  while (parser.Scan()) {
+    if (parser.PartType != ptEmptyTag) continue;
+    if (firstCount < 0) firstCount = parser.PartAttributes.Count();
+    attributes += static_cast<std::size_t>(parser.PartAttributes.Count());
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+  EXPECT_EQ(parser.Entities.Count(), 20'000);
+  EXPECT_EQ(parser.Entities.Name(0), "e000001");
+  EXPECT_EQ(firstCount, 2000);
+  EXPECT_LT(attributes, 10 * doc.size());
 }
 
 TEST(XmlParserDtd, CharacterReferencesInEntityValuesReadAsInContent) {
