@@ -294,6 +294,7 @@ TIdHTTPConnectionType TIdCustomHTTP::chooseRoute() {
     }
     if (https) {
       if (ssl == nullptr) throw EIdIOHandlerPropInvalid();
+      ssl->SetTlsHostName(uri_.Host);
       ssl->SetPassThrough(false);
       return cnDirectTls;
     }
@@ -309,6 +310,8 @@ TIdHTTPConnectionType TIdCustomHTTP::chooseRoute() {
   if (https) {
     // Without a TLS handler the request would cross the tunnel in the clear.
     if (ssl == nullptr) throw EIdIOHandlerPropInvalid();
+    // The certificate to check is the origin's, not the proxy's.
+    ssl->SetTlsHostName(uri_.Host);
     ssl->SetPassThrough(true);  // the CONNECT exchange itself is plain
     return cnProxyTunnel;
   }

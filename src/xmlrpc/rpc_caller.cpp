@@ -113,6 +113,12 @@ std::string TRpcCaller::Post(const std::string& request) {
   return StreamToString(reply);
 }
 
-void TRpcCaller::configureTls(TIdSSLIOHandlerSocket&) const {}
+void TRpcCaller::configureTls(TIdSSLIOHandlerSocket& handler) const {
+  TIdSSLOptions& options = handler.SSLOptions();
+  options.RootCertFile = SSLRootCertFile;
+  options.CertFile = SSLCertFile;
+  options.KeyFile = SSLKeyFile;
+  options.Method = SSLVersion;
+}
 
 }  // namespace td
