@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ make pkg-config python3
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libssl-dev libssl3 openssl locales-all
+  libssl-dev libssl3 openssl libcurl4-openssl-dev locales-all
   nlohmann-json3-dev libcli11-dev tinyproxy
   qt6-base-dev xvfb x11-utils fonts-liberation
   clang libclang-rt-14-dev libexpat1-dev libxml2-dev
