@@ -1,5 +1,6 @@
 #include "app/about_box.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
@@ -63,7 +64,8 @@ TVersionAwareAbout::TVersionAwareAbout(QWidget* owner, const QString& executable
   ok->setGeometry((267 - 75) / 2, 314, 75, 25);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 
-  const AboutContent content = aboutContent(readVersionRecord(executablePath.toStdString()));
+  const AboutContent content =
+      aboutContent(readVersionRecord(QFile::encodeName(executablePath).toStdString()));
   setWindowTitle(content.caption);
   text_->setPlainText(content.lines.join(QLatin1Char('\n')));
 
