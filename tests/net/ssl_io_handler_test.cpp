@@ -90,7 +90,7 @@ class SslTransport : public testing::Test {
 };
 
 TEST_F(SslTransport, HandshakeVerifiesAndEchoesLargeWrites) {
-  TlsPeer peer(certs().serverCert(), certs().serverKey(), "echo");
+  TlsPeer peer(certs().serverCert(), certs().serverKey(), "echo", {"--tls13-only"});
   TlsClient tls(peer.port());
   std::vector<std::string> status;
   tls.handler.OnStatusInfo = [&](const std::string& text) { status.push_back(text); };
