@@ -385,7 +385,7 @@ void TIdCustomHTTP::openTunnel() {
       tunnel.Response.StatusLine = "HTTP/1.0 200 OK";
       tunnel.Response.Connection = "close";
     } else {
-      readHeaderBlock(tunnel.Response);
+      readHeaderBlock(tunnel.Response, false);
     }
     const int code = tunnel.Response.StatusCode();
     if (code / 100 == 2) {
@@ -415,7 +415,8 @@ void TIdCustomHTTP::writeRequest(TIdHTTPRequest& request, TIdURI* uri, bool toPr
     request.HeaderLines.SetField("Authorization", "");
   }
   if (uri != nullptr && cookieManager_ != nullptr) {
-    const bool tls = dynamic_cast<TIdSSLIOHandlerSocket*>(IOHandler()) != nullptr;
+    // Secure cookies go only where the scheme itself is https.
+    const bool tls = TextIsSame(uri->Protocol, "https");
     const std::string cookies = cookieManager_->CookieHeaderFor(*uri, tls);
     if (!cookies.empty()) request.HeaderLines.SetField("Cookie", cookies);
   }
@@ -445,7 +446,7 @@ void TIdCustomHTTP::readReplyHead(TIdHTTPResponse& response) {
   readHeaderBlock(response);
 }
 
-void TIdCustomHTTP::readHeaderBlock(TIdHTTPResponse& response) {
+void TIdCustomHTTP::readHeaderBlock(TIdHTTPResponse& response, bool storeCookies) {
   response.HeaderLines.Clear();
   std::size_t headBytes = response.StatusLine.size() + 2;
   try {
@@ -473,7 +474,7 @@ void TIdCustomHTTP::readHeaderBlock(TIdHTTPResponse& response) {
     ownedCookieManager_ = std::make_unique<TIdCookieManager>();
     cookieManager_ = ownedCookieManager_.get();
   }
-  if (cookieManager_ != nullptr) {
+  if (cookieManager_ != nullptr && storeCookies) {
     std::vector<std::string> values;
     response.HeaderLines.ExtractAll("Set-cookie", values);
     for (const auto& value : values) cookieManager_->StoreCookie(value, uri_.Host);

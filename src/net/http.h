@@ -173,7 +173,9 @@ class TIdCustomHTTP : public TIdTCPClient {
   // uri: the target for cookies and the origin check (none for CONNECT).
   void writeRequest(TIdHTTPRequest& request, TIdURI* uri, bool toProxy);
   void readReplyHead(TIdHTTPResponse& response);
-  void readHeaderBlock(TIdHTTPResponse& response);
+  // A proxy's answer to CONNECT sets no cookies: they would be the proxy's, filed under the
+  // origin's name.
+  void readHeaderBlock(TIdHTTPResponse& response, bool storeCookies = true);
   TIdHTTPWhatsNext processResponse(TIdHTTPProtocol& protocol);
   void readBody(TIdHTTPResponse& response, Stream* target);
   void readExactly(Stream& target, std::int64_t count);

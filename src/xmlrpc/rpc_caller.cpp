@@ -119,6 +119,7 @@ void TRpcCaller::configureTls(TIdSSLIOHandlerSocket& handler) const {
   options.CertFile = SSLCertFile;
   options.KeyFile = SSLKeyFile;
   options.Method = SSLVersion;
+  options.VerifyServer = SSLVerifyServer;
 }
 
 }  // namespace td

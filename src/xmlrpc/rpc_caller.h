@@ -48,6 +48,9 @@ class TRpcCaller : public TRpcClientParser {
   std::string SSLCertFile;
   std::string SSLKeyFile;
   TIdSSLVersion SSLVersion = sslvSSLv2;
+  // Check the server's certificate chain and name (against SSLRootCertFile when set, else
+  // the system's trust store). Off hands the credentials to anyone in the middle.
+  bool SSLVerifyServer = true;
   bool BasicAuth = false;
   std::string UserName;
   std::string Password;

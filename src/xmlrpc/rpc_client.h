@@ -80,6 +80,9 @@ class TRPCClient {
   TIdSSLVersion getSSLMethod() const { return caller_->SSLVersion; }
   void setSSLMethod(TIdSSLVersion value) { caller_->SSLVersion = value; }
 
+  // On by default: the server's certificate chain and name are checked.
+  bool getSSLVerifyServer() const { return caller_->SSLVerifyServer; }
+  void setSSLVerifyServer(bool value) { caller_->SSLVerifyServer = value; }
   // Milliseconds; 0 waits for ever.
   int getConnectTimeout() const { return caller_->ConnectTimeout; }
   void setConnectTimeout(int value) { caller_->ConnectTimeout = value; }

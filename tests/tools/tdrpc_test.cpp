@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/child_process.h"
+#include "support/tls_peer.h"
 #include "tdrpc/tdrpc_arguments.h"
 #include "tdrpc/tdrpc_output.h"
 #include "xmlrpc/rpc_array.h"
@@ -135,6 +136,38 @@ TEST(TdrpcProgram, ExitStatusesAgainstTheKeyService) {
     const std::string output = tdrpc.readAll(20000);
     EXPECT_EQ(tdrpc.wait(20000), c.status) << c.arguments.back();
     EXPECT_EQ(output, c.output);
+  }
+}
+
+// Over https the server is checked against --cacert, or the system's store; --insecure skips.
+TEST(TdrpcProgram, HttpsVerifiesTheServer) {
+  const test::TestCertificates& certs = test::sharedCertificates();
+  test::ReadyServer service({"python3", test::sourcePath("tools/keyservice/keyservice.py"),
+                             "--certfile", certs.serverCert(), "--keyfile", certs.serverKey()});
+  const std::string url =
+      "https://127.0.0.1:" + std::to_string(service.port()) + "/tdkeys/xmlserver.php";
+  struct Case {
+    std::vector<std::string> options;
+    int status;
+    const char* output;
+  };
+  const Case cases[] = {
+      {{"--cacert", certs.caFile()}, 0, "keyno: 1"},
+      {{}, 2, "tdrpc: Error connecting with SSL.\n"},
+      {{"--insecure"}, 0, "keyno: 1"},
+      {{"--cacert", certs.selfSignedCert()}, 2, "tdrpc: Error connecting with SSL.\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> argv{TDRPC_BINARY, "--user", "T4k8Pwmre27gNbz6"};
+    argv.insert(argv.end(), c.options.begin(), c.options.end());
+    for (const char* rest : {"td.getDongleRecord", "s/m37kd&8q2wz-4<t9bx", "i/1"}) {
+      if (std::string(rest) == "td.getDongleRecord") argv.push_back(url);
+      argv.push_back(rest);
+    }
+    test::ChildProcess tdrpc(argv, {"TDRPC_PASSWORD=mxQ48K-7+2h$p91C3&"}, true);
+    const std::string output = tdrpc.readAll(20000);
+    EXPECT_EQ(tdrpc.wait(20000), c.status) << output;
+    EXPECT_EQ(output.rfind(c.output, 0), 0u) << output;
   }
 }
 

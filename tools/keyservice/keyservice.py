@@ -3,6 +3,7 @@
 data file, behind HTTP Basic authentication, so the program and its tests have a real peer.
 
 Usage: keyservice.py [--host 127.0.0.1] [--port 0] [--data keys.json]
+                     [--certfile CERT.pem --keyfile KEY.pem]   (serves https)
 Prints "READY <port>" once it listens; stops cleanly on SIGTERM or Ctrl-C.
 """
 
@@ -12,6 +13,7 @@ import json
 import os
 import signal
 import socketserver
+import ssl
 import sys
 import threading
 import xmlrpc.client
@@ -94,7 +96,11 @@ def main():
     parser.add_argument("--host", default="127.0.0.1")
     parser.add_argument("--port", type=int, default=0, help="0 picks a free port")
     parser.add_argument("--data", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "keys.json"))
+    parser.add_argument("--certfile", help="PEM certificate: serve https")
+    parser.add_argument("--keyfile", help="PEM private key of --certfile")
     options = parser.parse_args()
+    if bool(options.certfile) != bool(options.keyfile):
+        parser.error("--certfile and --keyfile go together")
 
     with open(options.data, encoding="utf-8") as file:
         data = json.load(file)
@@ -102,6 +108,13 @@ def main():
     server = Server((options.host, options.port), requestHandler=Handler, allow_none=False,
                     logRequests=False, encoding="utf-8")
     server.credentials = (data["user"], data["password"])
+    if options.certfile:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(options.certfile, options.keyfile)
+        # The handshake runs in the connection's own thread, so a client that never finishes
+        # it holds up nobody else.
+        server.socket = context.wrap_socket(server.socket, server_side=True,
+                                            do_handshake_on_connect=False)
     service = KeyService(data)
     server.register_function(service.get_dongle_record, "td.getDongleRecord")
     server.register_function(service.get_tryout_features, "td.getTryoutFeaturesList")

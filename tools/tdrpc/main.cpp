@@ -26,6 +26,10 @@ out, path "/"). Each PARAM is TYPE/VALUE:
                {"base64":"..."} -> base64, {"dateTime.iso8601":"..."} -> dateTime
 Text is taken as UTF-8 and sent in the Windows-1252 code page.
 
+Over https the server's certificate chain and name are checked against the system's trust
+store, or against --cacert FILE alone; --insecure switches the check off (anyone in the middle
+then reads the credentials).
+
 Passwords may come from TDRPC_PASSWORD and TDRPC_PROXY_PASSWORD instead of the command line.
 
 Output: the result in readable lines, or with --json as one JSON value (base64 and dates as
@@ -41,6 +45,8 @@ struct Options {
   std::string proxyUser;
   std::string proxyPassword;
   bool json = false;
+  bool insecure = false;
+  std::string caCertificate;
   std::string url;
   std::string method;
   std::vector<std::string> parameters;
@@ -59,6 +65,8 @@ void configure(td::TRPCClient& client, Options& options, CLI::App& app) {
   client.setEndPoint(url.endPoint);
   client.setSSLEnabled(url.tls);
   if (url.tls) client.setSSLMethod(td::sslvTLSv1);
+  client.setSSLVerifyServer(!options.insecure);
+  client.setSSLRootCertFile(options.caCertificate);
 
   if (app.count("--password") == 0) options.password = fromEnvironment("TDRPC_PASSWORD");
   if (app.count("--user") > 0) {
@@ -107,6 +115,9 @@ int main(int argc, char** argv) {
   app.add_option("--proxy-user", options.proxyUser, "user name for the proxy");
   app.add_option("--proxy-password", options.proxyPassword, "password for the proxy");
   app.add_flag("--json", options.json, "print the result as JSON");
+  app.add_option("--cacert", options.caCertificate,
+                 "trust only this PEM root certificate file for https");
+  app.add_flag("--insecure", options.insecure, "do not check the https server's certificate");
   app.add_option("URL", options.url, "service URL")->required();
   app.add_option("METHOD", options.method, "method name")->required();
   app.add_option("PARAM", options.parameters, "parameters as TYPE/VALUE");

@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include "net/ssl_exception.h"
+#include "support/child_process.h"
+#include "support/tls_peer.h"
+#include "xmlrpc/rpc_client.h"
+#include "xmlrpc/rpc_struct.h"
+
+namespace td {
+namespace {
+
+// The demo key service over https with the given certificate.
+test::ReadyServer httpsKeyService(const std::string& certificate, const std::string& key) {
+  return test::ReadyServer({"python3", test::sourcePath("tools/keyservice/keyservice.py"),
+                            "--certfile", certificate, "--keyfile", key});
+}
+
+class HttpsCalls : public testing::Test {
+ protected:
+  void pointAt(int port) {
+    client_.setHostName("127.0.0.1");
+    client_.setHostPort(port);
+    client_.setEndPoint("/tdkeys/xmlserver.php");
+    client_.setSSLEnabled(true);
+    client_.setSSLMethod(sslvTLSv1);
+    client_.setBasicAuthEnabled(true);
+    client_.setBasicAuthUserName("T4k8Pwmre27gNbz6");
+    client_.setBasicAuthPassword("mxQ48K-7+2h$p91C3&");
+    client_.setReadTimeout(10000);
+  }
+  // The record of key 1, or the message of the exception the call raised.
+  std::string recordCall() {
+    try {
+      client_.addParam("m37kd&8q2wz-4<t9bx");
+      client_.addParam(1);
+      client_.setMethodName("td.getDongleRecord");
+      if (client_.Execute()) return "fault: " + client_.getErrorMessage();
+      return "keyno " +
+             std::to_string(client_.getResultAsStruct()->GetKeys("keyno")->GetAsInteger());
+    } catch (const Exception& error) {
+      return error.what();
+    }
+  }
+  static bool refusedByTls(const std::string& message) {
+    return message.rfind("Error connecting with SSL.\n", 0) == 0;
+  }
+
+  const test::TestCertificates& certs_ = test::sharedCertificates();
+  TRPCClient client_;
+};
+
+TEST_F(HttpsCalls, VerifiedAgainstTheGivenRoot) {
+  auto service = httpsKeyService(certs_.serverCert(), certs_.serverKey());
+  pointAt(service.port());
+  client_.setSSLRootCertFile(certs_.caFile());
+  EXPECT_EQ(recordCall(), "keyno 1");
+  EXPECT_EQ(recordCall(), "keyno 1");  // a new connection and handshake per call
+}
+
+TEST_F(HttpsCalls, RefusedWithoutTrustUnlessVerificationIsOff) {
+  {
+    auto service = httpsKeyService(certs_.selfSignedCert(), certs_.selfSignedKey());
+    pointAt(service.port());
+    const std::string message = recordCall();  // not in the system's store
+    EXPECT_TRUE(refusedByTls(message)) << message;
+    client_.setSSLVerifyServer(false);
+    EXPECT_EQ(recordCall(), "keyno 1");
+  }
+  {
+    // Signed by the trusted root, but for another name.
+    auto service = httpsKeyService(certs_.otherCert(), certs_.otherKey());
+    client_.setSSLVerifyServer(true);
+    pointAt(service.port());
+    client_.setSSLRootCertFile(certs_.caFile());
+    const std::string message = recordCall();
+    EXPECT_TRUE(refusedByTls(message)) << message;
+  }
+}
+
+TEST_F(HttpsCalls, BrokenSetupsAreClearErrors) {
+  auto plain = test::ReadyServer({"python3", test::sourcePath("tools/keyservice/keyservice.py")});
+  pointAt(plain.port());
+  client_.setSSLRootCertFile(certs_.caFile());
+  const std::string message = recordCall();  // plain HTTP spoken back to a TLS client
+  EXPECT_TRUE(refusedByTls(message)) << message;
+
+  auto service = httpsKeyService(certs_.serverCert(), certs_.serverKey());
+  pointAt(service.port());
+  client_.setSSLCertFile(certs_.serverCert());
+  client_.setSSLKeyFile(certs_.strayKey());  // a key that belongs to another certificate
+  EXPECT_EQ(recordCall(), "Could not load key, check password.");
+}
+
+}  // namespace
+}  // namespace td
