@@ -169,6 +169,33 @@ TEST_F(HttpPost, TunnelThroughAProxyForHttps) {
   http_.SetIOHandler(nullptr);
 }
 
+// Records what the engine hands to the cookie store.
+class RecordingCookies : public TIdCookieManager {
+ public:
+  void StoreCookie(const std::string& text, const std::string& host) override {
+    stored.push_back(host + " " + text);
+  }
+  std::vector<std::string> stored;
+};
+
+TEST_F(HttpPost, CookiesOfATunnelsProxyAreIgnored) {
+  LoopbackServer proxy(
+      Script()
+          .expect("\r\n\r\n")
+          .send("HTTP/1.0 200 Connection established\r\nSet-cookie: proxy=1\r\n\r\n" +
+                reply("200 OK", "Set-cookie: origin=2\r\nContent-Length: 2\r\n", "ok")));
+  RecordingTlsHandler tls;
+  RecordingCookies cookies;
+  http_.SetIOHandler(&tls);
+  http_.SetCookieManager(&cookies);
+  http_.ProxyParams().SetProxyServer("127.0.0.1");
+  http_.ProxyParams().SetProxyPort(proxy.port());
+  EXPECT_EQ(post("https://example.org/x"), "ok");
+  EXPECT_EQ(cookies.stored, (std::vector<std::string>{"example.org origin=2"}));
+  http_.SetIOHandler(nullptr);
+  http_.SetCookieManager(nullptr);
+}
+
 TEST_F(HttpPost, HttpsNeedsATlsHandler) {
   EXPECT_THROW(post("https://127.0.0.1:1/x"), EIdIOHandlerPropInvalid);
   http_.ProxyParams().SetProxyServer("127.0.0.1");
