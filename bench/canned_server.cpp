@@ -27,8 +27,7 @@ bool sendAll(int socket, const std::string& bytes) {
   return true;
 }
 
-// Reads the request head and as much body as it announces (bounded), so closing afterwards
-// never resets the connection under the client.
+// Reads the request head and as much body as it announces (bounded).
 void readRequest(int socket) {
   std::string request;
   char block[65536];
@@ -88,12 +87,10 @@ int main(int argc, char** argv) {
     const int client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     if (client < 0) continue;
     ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    // The whole request has been read, so closing right after the reply sends a FIN, not a
+    // reset, and the next connection is taken at once.
     readRequest(client);
     sendAll(client, reply);
-    ::shutdown(client, SHUT_WR);
-    char drain[512];
-    while (::recv(client, drain, sizeof drain, 0) > 0) {
-    }
     ::close(client);
   }
   ::close(listener);

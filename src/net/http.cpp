@@ -343,10 +343,17 @@ void TIdCustomHTTP::connectAndSend(TIdHTTPProtocol& protocol) {
   } else {
     ensureConnection(protocol.Response);
   }
+  const bool withBody =
+      (request.Method == mdPost || request.Method == mdPut) && request.SourceStream != nullptr;
+  // The head and the body still go out in their own writes, but leave together, so the
+  // server is woken once for the whole request.
+  TIdIOHandlerSocket* socket = withBody ? Socket() : nullptr;
+  if (socket != nullptr) socket->SetCoalesceWrites(true);
+  ScopeExit flush([&] {
+    if (socket != nullptr && socket->IsConnected()) socket->SetCoalesceWrites(false);
+  });
   writeRequest(request, &uri_, kind == cnProxy);
-  if ((request.Method == mdPost || request.Method == mdPut) && request.SourceStream != nullptr) {
-    WriteStream(*request.SourceStream, true);
-  }
+  if (withBody) WriteStream(*request.SourceStream, true);
 }
 
 void TIdCustomHTTP::ensureConnection(TIdHTTPResponse& response) {

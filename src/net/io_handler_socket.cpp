@@ -95,6 +95,12 @@ void TIdIOHandlerSocket::SetUseNagle(bool useNagle) {
   if (IsConnected()) applyNagle();
 }
 
+void TIdIOHandlerSocket::SetCoalesceWrites(bool coalesce) {
+  if (!IsConnected()) return;
+  const int cork = coalesce ? 1 : 0;
+  binding_->SetSocketOption(IPPROTO_TCP, TCP_CORK, &cork, sizeof cork);
+}
+
 void TIdIOHandlerSocket::applyNagle() {
   const int noDelay = useNagle_ ? 0 : 1;
   binding_->SetSocketOption(IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);

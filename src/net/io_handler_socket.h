@@ -32,6 +32,9 @@ class TIdIOHandlerSocket : public TIdIOHandler {
 
   // Null until Open.
   TIdSocketHandle* Binding() { return binding_.get(); }
+  // While on, the kernel holds back partial segments so that writes made one after another
+  // (a request head, then its body) leave as full segments; turning it off sends what waits.
+  void SetCoalesceWrites(bool coalesce);
   bool UseNagle() const { return useNagle_; }
   // Applies at once when connected.
   void SetUseNagle(bool useNagle);
