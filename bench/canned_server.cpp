@@ -13,6 +13,8 @@
 #include <sstream>
 #include <string>
 
+#include "loopback_listener.h"
+
 namespace {
 
 volatile sig_atomic_t gStop = 0;
@@ -67,25 +69,21 @@ int main(int argc, char** argv) {
   struct sigaction stop {};
   stop.sa_handler = [](int) { gStop = 1; };
   ::sigaction(SIGTERM, &stop, nullptr);
-  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const int on = 1;
-  ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(listener, 128) != 0) {
-    std::perror("canned_server");
+  int port = 0;
+  int listener = -1;
+  try {
+    listener = listenOnLoopback(128, port);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "canned_server: %s\n", error.what());
     return 1;
   }
-  socklen_t size = sizeof address;
-  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
-  std::printf("READY %d\n", ntohs(address.sin_port));
+  std::printf("READY %d\n", port);
   std::fflush(stdout);
 
   while (gStop == 0) {
     const int client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     if (client < 0) continue;
+    const int on = 1;
     ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     // The whole request has been read, so closing right after the reply sends a FIN, not a
     // reset, and the next connection is taken at once.

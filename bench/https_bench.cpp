@@ -20,6 +20,7 @@
 #include <string>
 #include <thread>
 
+#include "loopback_listener.h"
 #include "net/http.h"
 #include "net/ssl_io_handler.h"
 #include "platform/stream.h"
@@ -76,17 +77,7 @@ class TlsServer {
     std::string body(replySize, 'r');
     reply_ = "HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " +
              std::to_string(body.size()) + "\r\n\r\n" + body;
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener_, 8) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-      throw std::runtime_error("cannot listen");
-    }
-    port_ = ntohs(address.sin_port);
+    listener_ = listenOnLoopback(8, port_);
     thread_ = std::thread([this] { run(); });
   }
 

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "loopback_listener.h"
 #include "net/tcp_client.h"
 #include "platform/stream.h"
 
@@ -44,17 +45,7 @@ class DiscardStream : public td::Stream {
 class Sender {
  public:
   explicit Sender(std::string payload) : payload_(std::move(payload)) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener_, 4) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-      throw std::runtime_error("cannot listen on 127.0.0.1");
-    }
-    port_ = ntohs(address.sin_port);
+    listener_ = listenOnLoopback(4, port_);
   }
   ~Sender() {
     if (thread_.joinable()) thread_.join();

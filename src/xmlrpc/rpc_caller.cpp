@@ -69,8 +69,12 @@ std::string TRpcCaller::Url() const {
   const char* scheme = SSLEnabled ? "https://" : "http://";
   const int defaultPort = SSLEnabled ? 443 : 80;
   std::string url = scheme + HostName;
-  if (HostPort != defaultPort) url += ":" + std::to_string(HostPort);
-  return url + EndPoint;
+  if (HostPort != defaultPort) {
+    url += ':';
+    url += std::to_string(HostPort);
+  }
+  url += EndPoint;
+  return url;
 }
 
 std::string TRpcCaller::Post(const std::string& request) {
