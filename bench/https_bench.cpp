@@ -20,10 +20,10 @@
 #include <string>
 #include <thread>
 
+#include "http/http.h"
 #include "loopback_listener.h"
-#include "net/http.h"
-#include "net/ssl_io_handler.h"
 #include "platform/stream.h"
+#include "tls/ssl_io_handler.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/exception.h"
 #include "platform/read_memory_stream.h"
-#include "platform/transport_exception.h"
 
 namespace td {
 namespace {

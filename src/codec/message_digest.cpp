@@ -3,7 +3,6 @@
 #include <bit>
 #include <cstring>
 
-#include "platform/protocol_text.h"
 #include "platform/read_memory_stream.h"
 
 namespace td {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -9,6 +10,11 @@
 #include "platform/stream.h"
 
 namespace td {
+
+// The digests' rotation; the count is taken modulo 32 as the rounds expect.
+inline std::uint32_t RotateLeft(std::uint32_t value, int count) {
+  return std::rotl(value, count & 31);
+}
 
 // A 128-bit digest as the four state words A, B, C, D; read as bytes in little-endian order
 // they are the 16 bytes the algorithms publish.

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/transport_exception.h"
+#include "net/transport_exception.h"
 
 namespace td {
 

@@ -1,6 +1,6 @@
 #include "net/rfc_reply.h"
 
-#include "platform/protocol_text.h"
+#include "net/protocol_text.h"
 
 namespace td {
 

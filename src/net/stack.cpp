@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "net/net_exception.h"
-#include "platform/protocol_text.h"
+#include "net/protocol_text.h"
 
 namespace td {
 namespace {

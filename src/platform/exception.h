@@ -21,4 +21,11 @@ class Exception : public std::exception {
   std::string message_;
 };
 
+// Root of every failure the transport raises; callers that only need to know "the network
+// call failed" catch this. It lives here because the encoders below the transport raise it too.
+class EIdException : public Exception {
+ public:
+  using Exception::Exception;
+};
+
 }  // namespace td

@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "net/http.h"
-#include "net/ssl_io_handler.h"
+#include "http/http.h"
 #include "platform/read_memory_stream.h"
+#include "tls/ssl_io_handler.h"
 #include "xml/char_conversion.h"
 #include "xmlrpc/rpc_error.h"
 #include "xmlrpc/xmlrpc_common.h"

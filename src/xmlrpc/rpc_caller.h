@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "net/ssl_version.h"
+#include "tls/ssl_version.h"
 #include "xmlrpc/rpc_client_parser.h"
 #include "xmlrpc/rpc_interfaces.h"
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/exception.h"
 #include "platform/stream.h"
-#include "platform/transport_exception.h"
 
 namespace td {
 namespace {

@@ -92,5 +92,11 @@ TEST(MessageDigest, StreamsFromTheirPositionWhateverTheyDeliverPerRead) {
   EXPECT_EQ(hex(md5.ComputeDigest(stream)), "d41d8cd98f00b204e9800998ecf8427e");
 }
 
+TEST(MessageDigest, RotateLeftTakesTheCountModulo32) {
+  EXPECT_EQ(RotateLeft(0x80000001u, 1), 0x00000003u);
+  EXPECT_EQ(RotateLeft(0x12345678u, 32), 0x12345678u);
+  EXPECT_EQ(RotateLeft(0x12345678u, 36), RotateLeft(0x12345678u, 4));
+}
+
 }  // namespace
 }  // namespace td

@@ -8,6 +8,7 @@
 
 #include "platform/errors.h"
 #include "platform/file_stream.h"
+#include "platform/read_memory_stream.h"
 #include "platform/text.h"
 
 namespace td {
@@ -89,6 +90,21 @@ TEST(Text, FoldsWindows1252LettersOnly) {
   EXPECT_FALSE(sameText1252("\xD7", "\xF7"));  // multiplication and division signs differ
   EXPECT_FALSE(sameText1252("key", "keys"));
   EXPECT_FALSE(sameText1252("I", "\xFD"));  // no dotless-i folding whatever the locale
+}
+
+TEST(ReadMemoryStream, ReadsCallerMemoryAndNeverWrites) {
+  char memory[] = "hello";
+  TIdReadMemoryStream stream(memory, 5);
+  char buffer[8] = {};
+  EXPECT_EQ(stream.read(buffer, 3), 3u);
+  EXPECT_EQ(std::string(buffer, 3), "hel");
+  EXPECT_EQ(stream.write("XY", 2), 0u);
+  EXPECT_STREQ(memory, "hello");
+  EXPECT_EQ(stream.read(buffer, 8), 2u);
+  EXPECT_EQ(stream.read(buffer, 8), 0u);
+  stream.SetPointer(memory + 1, 2);
+  EXPECT_EQ(stream.position(), 0);
+  EXPECT_EQ(stream.size(), 2);
 }
 
 }  // namespace

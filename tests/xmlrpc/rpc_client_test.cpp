@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "net/http.h"
+#include "http/http.h"
 #include "net/net_exception.h"
 #include "platform/date_time.h"
 #include "support/child_process.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "net/ssl_exception.h"
 #include "support/child_process.h"
 #include "support/tls_peer.h"
+#include "tls/ssl_exception.h"
 #include "xmlrpc/rpc_client.h"
 #include "xmlrpc/rpc_struct.h"
 

@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "net/protocol_text.h"
 #include "platform/conversion.h"
-#include "platform/protocol_text.h"
 #include "xml/char_conversion.h"
 #include "xmlrpc/rpc_array.h"
 #include "xmlrpc/rpc_struct.h"

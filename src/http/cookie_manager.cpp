@@ -1,0 +1,102 @@
+#include "http/cookie_manager.h"
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+#include "net/internet_date.h"
+#include "net/protocol_text.h"
+#include "platform/errors.h"
+
+namespace td {
+namespace {
+
+DateTime localNow() {
+  using namespace std::chrono;
+  const auto sinceEpoch = duration_cast<milliseconds>(system_clock::now().time_since_epoch());
+  return 25569.0 + static_cast<double>(sinceEpoch.count()) / 86'400'000.0 + LocalUtcOffset();
+}
+
+}  // namespace
+
+TIdCookieManager::TIdCookieManager() {
+  DoOnCreate();
+}
+
+TIdCookieManager::~TIdCookieManager() {
+  try {
+    DropExpired();
+    DoOnDestroy();
+  } catch (...) {
+    // Nobody is left to tell about a failing handler.
+  }
+}
+
+void TIdCookieManager::StoreCookie(const std::string& text, const std::string& host) {
+  store(std::make_unique<TIdCookieRFC2109>(), text, host);
+}
+
+void TIdCookieManager::StoreCookie2(const std::string& text, const std::string& host) {
+  try {
+    store(std::make_unique<TIdCookieRFC2965>(), text, host);
+  } catch (const ConversionError&) {
+    // One cookie with a broken port list is not worth losing the reply for.
+  }
+}
+
+void TIdCookieManager::store(std::unique_ptr<TIdNetscapeCookie> cookie, const std::string& text,
+                             const std::string& host) {
+  cookie->SetCookieText(text);
+  if (cookie->CookieDomain.empty()) cookie->CookieDomain = host;
+  if (!cookie->IsAllowed(host)) return;
+  if (!DoOnNewCookie(*cookie)) return;
+  cookies_.AddOrReplace(std::move(cookie));
+}
+
+std::string TIdCookieManager::CookieHeaderFor(TIdURI& uri, bool tls) {
+  DropExpired();
+  // A secure cookie needs both: a TLS connection and a URI that asks for one.
+  const bool secureChannel = tls && TextIsSame(uri.Protocol, "https");
+  const std::string path = uri.Path + uri.FileName;
+  // Copies, so that nothing refers into the collection once its lock is released.
+  struct Taken {
+    std::string path;
+    std::string text;
+  };
+  std::vector<Taken> taken;
+  cookies_.ForEach([&](const TIdNetscapeCookie& cookie) {
+    if (cookie.CookieValue.empty() || (cookie.Secure && !secureChannel)) return;
+    if (cookie.DomainMatches(uri.Host) && cookie.PathMatches(path)) {
+      taken.push_back({LowerCase(cookie.CookiePath), cookie.ClientText()});
+    }
+  });
+  // The most specific path first.
+  std::stable_sort(taken.begin(), taken.end(),
+                   [](const Taken& a, const Taken& b) { return a.path < b.path; });
+  std::string header;
+  for (auto cookie = taken.rbegin(); cookie != taken.rend(); ++cookie) {
+    if (!header.empty()) header += "; ";
+    header += cookie->text;
+  }
+  return header;
+}
+
+void TIdCookieManager::DropExpired() {
+  cookies_.DropExpired(localNow());
+}
+
+void TIdCookieManager::DoOnCreate() {
+  if (OnCreate) OnCreate(*this, cookies_);
+}
+
+void TIdCookieManager::DoOnDestroy() {
+  if (OnDestroy) OnDestroy(*this, cookies_);
+}
+
+bool TIdCookieManager::DoOnNewCookie(TIdNetscapeCookie& cookie) {
+  bool accept = true;
+  if (OnNewCookie) OnNewCookie(*this, cookie, accept);
+  return accept;
+}
+
+}  // namespace td

@@ -1,0 +1,200 @@
+#include "http/header_list.h"
+
+#include "net/protocol_text.h"
+#include "platform/errors.h"
+
+namespace td {
+namespace {}  // namespace
+
+const std::string& TIdHeaderList::Get(int index) const {
+  if (index < 0 || index >= Count()) throw ListIndexError(index, Count());
+  return lines_[static_cast<std::size_t>(index)];
+}
+
+void TIdHeaderList::Put(int index, std::string line) {
+  if (index < 0 || index >= Count()) throw ListIndexError(index, Count());
+  lines_[static_cast<std::size_t>(index)] = std::move(line);
+}
+
+void TIdHeaderList::Insert(int index, std::string line) {
+  if (index < 0 || index > Count()) throw ListIndexError(index, Count());
+  lines_.insert(lines_.begin() + index, std::move(line));
+}
+
+void TIdHeaderList::Delete(int index) {
+  if (index < 0 || index >= Count()) throw ListIndexError(index, Count());
+  lines_.erase(lines_.begin() + index);
+}
+
+std::string TIdHeaderList::Text() const {
+  std::string text;
+  for (const auto& line : lines_) {
+    text += line;
+    text += "\r\n";
+  }
+  return text;
+}
+
+bool TIdHeaderList::isContinuation(int index) const {
+  if (index < 0 || index >= Count()) return false;
+  const std::string& line = lines_[static_cast<std::size_t>(index)];
+  return !line.empty() && (line.front() == ' ' || line.front() == '\t');
+}
+
+std::string TIdHeaderList::NameAt(int index) const {
+  const std::string& line = Get(index);
+  const std::size_t colon = line.find(':');
+  const std::string name = colon == std::string::npos ? std::string() : line.substr(0, colon);
+  return CaseSensitiveNames ? name : UpperCase(name);
+}
+
+std::string TIdHeaderList::ValueAt(int index) const {
+  if (index < 0 || index >= Count()) return {};
+  const std::string& line = lines_[static_cast<std::size_t>(index)];
+  const std::size_t colon = line.find(':');
+  // A line without ":" has an empty name; its value starts after where the ":" would be.
+  const std::size_t start =
+      colon == std::string::npos ? std::min<std::size_t>(1, line.size()) : colon + 1;
+  std::string value = line.substr(start);
+  if (UnfoldOnRead) {
+    for (int next = index + 1; isContinuation(next); ++next) {
+      value = TrimText(value) + " " + TrimText(lines_[static_cast<std::size_t>(next)]);
+    }
+  }
+  return TrimText(value);
+}
+
+int TIdHeaderList::IndexOfField(std::string_view name) const {
+  for (int i = 0; i < Count(); ++i) {
+    const std::string& line = lines_[static_cast<std::size_t>(i)];
+    const std::size_t colon = line.find(':');
+    const std::string_view lineName =
+        colon == std::string::npos ? std::string_view() : std::string_view(line).substr(0, colon);
+    if (CaseSensitiveNames ? lineName == name : TextIsSame(lineName, name)) return i;
+  }
+  return -1;
+}
+
+void TIdHeaderList::SetField(std::string_view name, std::string_view value) {
+  int index = IndexOfField(name);
+  if (!value.empty()) {
+    if (index < 0) {
+      Add({});
+      index = Count() - 1;
+    }
+    std::string line = std::string(name) + Separator + std::string(value);
+    if (FoldOnWrite) {
+      DropContinuations(index);
+      InsertFolded(line, index);
+    } else {
+      Put(index, std::move(line));
+    }
+    return;
+  }
+  if (index >= 0) {
+    if (FoldOnWrite) DropContinuations(index);
+    Delete(index);
+  }
+}
+
+void TIdHeaderList::ExtractAll(std::string_view name, std::vector<std::string>& destination) const {
+  for (int i = 0; i < Count(); ++i) {
+    const std::string& line = lines_[static_cast<std::size_t>(i)];
+    const std::size_t colon = line.find(':');
+    const std::string_view lineName =
+        colon == std::string::npos ? std::string_view() : std::string_view(line).substr(0, colon);
+    if (TextIsSame(lineName, name)) destination.push_back(ValueAt(i));
+  }
+}
+
+std::vector<std::string> TIdHeaderList::FoldText(std::string_view text) const {
+  // A line shorter than the width without a line break of its own is never wrapped; most
+  // header lines are, and the wrap walk is not needed for them.
+  if (static_cast<std::int64_t>(text.size()) < FoldWidth &&
+      text.find('\r') == std::string_view::npos) {
+    std::string piece(text);
+    while (!piece.empty() && piece.back() == ' ') piece.pop_back();
+    return {std::move(piece)};
+  }
+  const std::string wrapped = WrapHeaderText(text, "\r\n ", "\t ,", FoldWidth);
+  std::vector<std::string> pieces;
+  std::size_t start = 0;
+  while (start < wrapped.size()) {
+    std::size_t end = wrapped.find("\r\n", start);
+    if (end == std::string::npos) end = wrapped.size();
+    std::string piece = wrapped.substr(start, end - start);
+    while (!piece.empty() && piece.back() == ' ') piece.pop_back();
+    pieces.push_back(std::move(piece));
+    start = end + 2;
+  }
+  if (pieces.empty()) pieces.emplace_back();
+  return pieces;
+}
+
+void TIdHeaderList::InsertFolded(std::string_view text, int index) {
+  std::vector<std::string> pieces = FoldText(text);
+  Put(index, std::move(pieces.back()));
+  for (auto piece = pieces.rbegin() + 1; piece != pieces.rend(); ++piece) {
+    Insert(index, std::move(*piece));
+  }
+}
+
+void TIdHeaderList::DropContinuations(int index) {
+  while (isContinuation(index + 1)) Delete(index + 1);
+}
+
+std::string TIdHeaderList::WrapHeaderText(std::string_view line, std::string_view breakText,
+                                          std::string_view breakChars, int width) {
+  // Positions are 1-based, as in the description of the wrapping rule: at(p) is line[p - 1].
+  const auto length = static_cast<std::int64_t>(line.size());
+  const auto at = [&](std::int64_t p) { return line[static_cast<std::size_t>(p - 1)]; };
+  const auto isBreakChar = [&](char c) { return breakChars.find(c) != std::string_view::npos; };
+  const auto slice = [&](std::int64_t from, std::int64_t to) {
+    if (to < from) return std::string();
+    return std::string(
+        line.substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(to - from + 1)));
+  };
+  std::int64_t col = 1;
+  std::int64_t pos = 1;
+  std::int64_t linePos = 1;
+  std::int64_t breakPos = 0;
+  bool quoted = false;
+  bool existingBreak = false;
+  std::string result;
+  while (pos <= length) {
+    const char c = at(pos);
+    if (!breakText.empty() && c == breakText.front()) {
+      if (!quoted) {
+        existingBreak =
+            TextIsSame(line.substr(static_cast<std::size_t>(pos - 1), breakText.size()), breakText);
+        if (existingBreak) {
+          pos += static_cast<std::int64_t>(breakText.size()) - 1;
+          breakPos = pos;
+        }
+      }
+    } else if (isBreakChar(c)) {
+      if (!quoted) breakPos = pos;
+    } else if (c == '"') {
+      quoted = !quoted;
+    }
+    ++pos;
+    ++col;
+    if (!quoted && (existingBreak || (col > width && breakPos > linePos))) {
+      col = pos - breakPos;
+      result += slice(linePos, breakPos);
+      if (c != '"') {
+        while (pos <= length && (isBreakChar(at(pos)) || at(pos) == '\r' || at(pos) == '\n')) {
+          ++pos;
+        }
+      }
+      if (!existingBreak && pos < length) result += breakText;
+      ++breakPos;
+      linePos = breakPos;
+      existingBreak = false;
+    }
+  }
+  result += slice(linePos, length);
+  return result;
+}
+
+}  // namespace td

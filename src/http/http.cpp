@@ -1,0 +1,692 @@
+#include "http/http.h"
+
+#include <charconv>
+
+#include "net/net_exception.h"
+#include "net/protocol_text.h"
+#include "net/ssl_io_handler_base.h"
+
+namespace td {
+namespace {
+
+bool containsIgnoringCase(std::string_view text, std::string_view part) {
+  return FindText(UpperCase(part), UpperCase(text)) > 0;
+}
+
+const char* methodWord(TIdHTTPMethod method) {
+  switch (method) {
+    case mdHead:
+      return "HEAD ";
+    case mdGet:
+      return "GET ";
+    case mdPost:
+      return "POST ";
+    case mdOptions:
+      return "OPTIONS ";
+    case mdTrace:
+      return "TRACE ";
+    case mdPut:
+      return "PUT ";
+    case mdConnect:
+      return "CONNECT ";
+  }
+  return "GET ";
+}
+
+// A port number from URI text; -1 for text that is none, which the connect step refuses.
+int portNumber(std::string_view text) {
+  const auto value = ParseDecimal(text);
+  if (!value || *value < 0 || *value > 65535) return -1;
+  return static_cast<int>(*value);
+}
+
+// Puts a value back when the scope ends, whichever way it ends.
+template <typename Restore>
+class ScopeExit {
+ public:
+  explicit ScopeExit(Restore restore) : restore_(std::move(restore)) {}
+  ~ScopeExit() { restore_(); }
+  ScopeExit(const ScopeExit&) = delete;
+  ScopeExit& operator=(const ScopeExit&) = delete;
+
+ private:
+  Restore restore_;
+};
+
+// Takes any number of bytes and keeps the first `cap` of them: error bodies go to the
+// exception's BodyText without letting a server fill memory, and unused bodies are read off
+// the connection and dropped.
+class BoundedSink : public Stream {
+ public:
+  explicit BoundedSink(std::size_t cap) : cap_(cap) {}
+  std::size_t read(void*, std::size_t) override { return 0; }
+  std::size_t write(const void* buffer, std::size_t count) override {
+    const auto start = static_cast<std::size_t>(position_);
+    if (start < cap_) {
+      const std::size_t kept = std::min(count, cap_ - start);
+      if (kept_.size() < start + kept) kept_.resize(start + kept);
+      kept_.replace(start, kept, static_cast<const char*>(buffer), kept);
+    }
+    position_ += static_cast<std::int64_t>(count);
+    size_ = std::max(size_, position_);
+    return count;
+  }
+  std::int64_t seek(std::int64_t offset, SeekOrigin origin) override {
+    const std::int64_t base =
+        origin == SeekOrigin::Begin ? 0 : (origin == SeekOrigin::Current ? position_ : size_);
+    position_ = std::max<std::int64_t>(0, base + offset);
+    return position_;
+  }
+  std::int64_t size() override { return size_; }
+  void setSize(std::int64_t size) override {
+    size_ = std::max<std::int64_t>(0, size);
+    if (kept_.size() > static_cast<std::size_t>(size_))
+      kept_.resize(static_cast<std::size_t>(size_));
+    position_ = std::min(position_, size_);
+  }
+  const std::string& kept() const { return kept_; }
+
+ private:
+  std::size_t cap_;
+  std::string kept_;
+  std::int64_t position_ = 0;
+  std::int64_t size_ = 0;
+};
+
+bool holdsLineBreakOrNul(std::string_view text) {
+  return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+void refuseInjection(std::string_view text, const char* what) {
+  if (holdsLineBreakOrNul(text)) {
+    throw EIdException(std::string("The ") + what +
+                       " holds a line break or a NUL byte and cannot be sent");
+  }
+}
+
+}  // namespace
+
+int TIdHTTPResponse::StatusCode() const {
+  std::string rest = StatusLine;
+  SplitOff(rest, " ");
+  rest = TrimText(rest);
+  const std::string word = rest.substr(0, rest.find(' '));
+  const auto code = ParseDecimal(word);
+  if (!code || *code < INT32_MIN || *code > INT32_MAX) return -1;
+  return static_cast<int>(*code);
+}
+
+TIdHTTPProtocolVersion TIdHTTPResponse::ResponseVersion() const {
+  const std::string version = StatusLine.size() >= 8 ? StatusLine.substr(5, 3) : std::string();
+  return TextIsSame(version, "1.0") ? pv1_0 : pv1_1;
+}
+
+bool TIdHTTPResponse::KeepAlive() {
+  if (!client_.ConnectionOpen()) return false;
+  const std::string connection = TrimText(Connection);
+  const std::string proxyConnection = TrimText(ProxyConnection);
+  if (client_.ProtocolVersion == pv1_1) {
+    return !TextIsSame(connection, "CLOSE") && !TextIsSame(proxyConnection, "CLOSE");
+  }
+  return TextIsSame(connection, "KEEP-ALIVE") || TextIsSame(proxyConnection, "KEEP-ALIVE");
+}
+
+TIdCustomHTTP::TIdCustomHTTP() : protocol_(std::make_unique<TIdHTTPProtocol>(*this)) {
+  TIdCustomHTTP::SetPort(80);
+}
+
+TIdCustomHTTP::~TIdCustomHTTP() {
+  if (cookieManager_ != nullptr && !ownedCookieManager_) RemoveFreeNotification(cookieManager_);
+}
+
+void TIdCustomHTTP::SetHost(const std::string& host) {
+  TIdTCPClient::SetHost(host);
+  uri_.Host = host;
+}
+
+void TIdCustomHTTP::SetPort(int port) {
+  TIdTCPClient::SetPort(port);
+  uri_.Port = std::to_string(port);
+}
+
+void TIdCustomHTTP::SetCookieManager(TIdCookieManager* manager) {
+  if (manager == cookieManager_) return;
+  if (cookieManager_ != nullptr && !ownedCookieManager_) RemoveFreeNotification(cookieManager_);
+  ownedCookieManager_.reset();
+  cookieManager_ = manager;
+  if (manager != nullptr) FreeNotification(manager);
+}
+
+void TIdCustomHTTP::Notification(TIdBaseComponent* component, TIdOperation operation) {
+  TIdTCPClient::Notification(component, operation);
+  if (operation == TIdOperation::opRemove && component == cookieManager_ && !ownedCookieManager_) {
+    cookieManager_ = nullptr;
+  }
+}
+
+void TIdCustomHTTP::NotifyDisconnected() {
+  TIdTCPClient::NotifyDisconnected();
+  // A scheme that has run all its steps is done with this connection.
+  auto& server = Request().Authenticator;
+  if (server && server->StepCount() == server->StepIndex) server.reset();
+  auto& proxy = proxyParams_.Authenticator;
+  if (proxy && proxy->StepCount() == proxy->StepIndex) {
+    proxyParams_.ProxyUsername.clear();
+    proxyParams_.ProxyPassword.clear();
+    proxy->Reset();
+  }
+}
+
+bool TIdCustomHTTP::ConnectionOpen() {
+  return IsConnected() || !InputBuffer().Empty();
+}
+
+void TIdCustomHTTP::Post(const std::string& url, Stream& source, Stream& response) {
+  if (IsConnected()) Disconnect();
+  const TIdHTTPProtocolVersion saved = ProtocolVersion;
+  ScopeExit restore([&] { ProtocolVersion = saved; });
+  if ((HTTPOptions & hoKeepOrigProtocol) == 0) ProtocolVersion = pv1_0;
+  PerformRequest(mdPost, url, &source, &response);
+}
+
+void TIdCustomHTTP::PerformRequest(TIdHTTPMethod method, const std::string& url, Stream* source,
+                                   Stream* response) {
+  TIdHTTPRequest& request = Request();
+  TIdHTTPResponse& reply = Response();
+  const std::int64_t bodyOrigin = response != nullptr ? response->position() : 0;
+  origin_.clear();
+  request.Url = url;
+  request.Method = method;
+  request.SourceStream = source;
+  reply.BodyStream = response;
+  try {
+    for (;;) {
+      ++redirectCount_;
+      prepareRequest(request);
+      if (origin_.empty()) origin_ = originOf(uri_);
+      connectAndSend(*protocol_);
+      readReplyHead(reply);
+      for (int interim = 0; reply.StatusCode() / 100 == 1 && reply.StatusCode() != 101; ++interim) {
+        if (interim == kMaxInterimReplies) {
+          throw EIdException("The server sent more than " + std::to_string(kMaxInterimReplies) +
+                             " interim replies to one request");
+        }
+        readReplyHead(reply);
+      }
+      const TIdHTTPWhatsNext next = processResponse(*protocol_);
+      if (next == nxDone) break;
+      if (next == nxUndefined) throw EIdException("Undefined situation");
+      if (next == nxRetry) {
+        if (response != nullptr) {
+          response->setPosition(bodyOrigin);
+          response->setSize(bodyOrigin);
+        }
+      } else {  // nxAuthRetry: the same target again, not counted as an attempt
+        --redirectCount_;
+        request.Url = url;
+      }
+    }
+  } catch (...) {
+    origin_.clear();
+    if (!reply.KeepAlive()) Disconnect();
+    throw;
+  }
+  origin_.clear();
+  if (!reply.KeepAlive()) Disconnect();
+  redirectCount_ = 0;
+}
+
+void TIdCustomHTTP::prepareRequest(TIdHTTPRequest& request) {
+  TIdURI target(request.Url);
+  if (!target.UserName.empty()) {
+    request.Username = target.UserName;
+    request.Password = target.Password;
+  }
+  uri_.UserName = request.Username;
+  uri_.Password = request.Password;
+  uri_.Path = ResolveRelativePath(uri_.Path, target.Path, '/');
+  uri_.FileName = target.FileName;
+  uri_.Query = target.Query;
+  if (!target.Host.empty()) uri_.Host = target.Host;
+  // A relative target keeps the scheme it came from: falling back to "http" would send an
+  // https exchange's next request in the clear.
+  if (!target.Protocol.empty()) {
+    uri_.Protocol = target.Protocol;
+  } else if (uri_.Protocol.empty()) {
+    uri_.Protocol = "http";
+  }
+  if (!target.Port.empty()) {
+    uri_.Port = target.Port;
+  } else if (TextIsSame(target.Protocol, "http")) {
+    uri_.Port = "80";
+  } else if (TextIsSame(target.Protocol, "https")) {
+    uri_.Port = "443";
+  } else if (uri_.Port.empty()) {
+    throw EIdUnknownProtocol();
+  }
+  if (portNumber(uri_.Port) < 0) {
+    throw EIdException("The port \"" + uri_.Port + "\" is not a number from 0 to 65535");
+  }
+
+  request.Url = uri_.Path + uri_.FileName + uri_.Query;
+  if (request.Method == mdOptions && uri_.FileName == "*") request.Url = "*";
+  if ((request.Method == mdOptions || request.Method == mdTrace || request.Method == mdPut) &&
+      ProtocolVersion != pv1_1) {
+    throw EIdException("This request method is supported in HTTP 1.1");
+  }
+  if (request.Method == mdPost || request.Method == mdPut) {
+    request.SetContentLength(request.SourceStream != nullptr ? request.SourceStream->size() : 0);
+  } else {
+    request.SetContentLength(-1);
+  }
+  request.Host = uri_.Port == "80" ? uri_.Host : uri_.Host + ":" + uri_.Port;
+}
+
+TIdHTTPConnectionType TIdCustomHTTP::chooseRoute() {
+  auto* ssl = dynamic_cast<TIdSSLIOHandlerSocketBase*>(IOHandler());
+  const bool https = TextIsSame(uri_.Protocol, "HTTPS");
+  if (proxyParams_.ProxyServer().empty()) {
+    const int port = portNumber(uri_.Port);
+    if (!TextIsSame(Host(), uri_.Host) || Port() != port) {
+      if (IsConnected()) Disconnect();
+      TIdTCPClient::SetHost(uri_.Host);
+      TIdTCPClient::SetPort(port);
+    }
+    if (https) {
+      if (ssl == nullptr) throw EIdIOHandlerPropInvalid();
+      ssl->SetTlsHostName(uri_.Host);
+      ssl->SetPassThrough(false);
+      return cnDirectTls;
+    }
+    if (ssl != nullptr) ssl->SetPassThrough(true);
+    return cnDirect;
+  }
+
+  if (!TextIsSame(Host(), proxyParams_.ProxyServer()) || Port() != proxyParams_.ProxyPort()) {
+    if (IsConnected()) Disconnect();
+    TIdTCPClient::SetHost(proxyParams_.ProxyServer());
+    TIdTCPClient::SetPort(proxyParams_.ProxyPort());
+  }
+  if (https) {
+    // Without a TLS handler the request would cross the tunnel in the clear.
+    if (ssl == nullptr) throw EIdIOHandlerPropInvalid();
+    // The certificate to check is the origin's, not the proxy's.
+    ssl->SetTlsHostName(uri_.Host);
+    ssl->SetPassThrough(true);  // the CONNECT exchange itself is plain
+    return cnProxyTunnel;
+  }
+  if (ssl != nullptr) ssl->SetPassThrough(true);
+  return cnProxy;
+}
+
+void TIdCustomHTTP::connectAndSend(TIdHTTPProtocol& protocol) {
+  TIdHTTPRequest& request = protocol.Request;
+  const TIdHTTPConnectionType kind = chooseRoute();
+  request.ConnectionKind = kind;
+  switch (kind) {
+    case cnDirect:
+      if (ProtocolVersion == pv1_0 && request.Connection.empty()) request.Connection = "keep-alive";
+      break;
+    case cnProxy:
+      request.Url = uri_.FullText();
+      if (ProtocolVersion == pv1_0 && request.Connection.empty()) {
+        request.ProxyConnection = "keep-alive";
+      }
+      break;
+    case cnDirectTls:
+    case cnProxyTunnel:
+      request.Connection.clear();
+      break;
+  }
+  if (kind == cnProxyTunnel) {
+    openTunnel();
+  } else {
+    ensureConnection(protocol.Response);
+  }
+  const bool withBody =
+      (request.Method == mdPost || request.Method == mdPut) && request.SourceStream != nullptr;
+  // The head and the body still go out in their own writes, but leave together, so the
+  // server is woken once for the whole request.
+  TIdIOHandlerSocket* socket = withBody ? Socket() : nullptr;
+  if (socket != nullptr) socket->SetCoalesceWrites(true);
+  ScopeExit flush([&] {
+    if (socket != nullptr && socket->IsConnected()) socket->SetCoalesceWrites(false);
+  });
+  writeRequest(request, &uri_, kind == cnProxy);
+  if (withBody) WriteStream(*request.SourceStream, true);
+}
+
+void TIdCustomHTTP::ensureConnection(TIdHTTPResponse& response) {
+  if (!response.KeepAlive()) Disconnect();
+  if (IsConnected()) CheckPeerClosed(false);
+  if (IsConnected()) return;
+  try {
+    Connect(ConnectTimeout);
+  } catch (const EIdProtocolReplyError&) {
+    Disconnect();
+    throw;
+  }
+  // The head and the body go out in separate writes; without this the body would wait for
+  // the peer's delayed acknowledgement of the head.
+  if (TIdIOHandlerSocket* socket = Socket()) socket->SetUseNagle(false);
+}
+
+void TIdCustomHTTP::openTunnel() {
+  TIdHTTPProtocol tunnel(*this);
+  TIdHTTPRequest& connect = tunnel.Request;
+  connect.UserAgent = Request().UserAgent;
+  connect.Host = Request().Host;
+  connect.SetContentLength(Request().ContentLength());
+  connect.Pragma = "no-cache";
+  connect.Url = uri_.Host + ":" + uri_.Port;
+  connect.Method = mdConnect;
+  connect.ProxyConnection = "keep-alive";
+  MemoryStream body;
+  tunnel.Response.BodyStream = &body;
+  // Each round answers one proxy challenge; a proxy that keeps asking gets AuthRetries + 1.
+  for (int round = 0; round <= AuthRetries; ++round) {
+    ensureConnection(tunnel.Response);
+    writeRequest(connect, nullptr, true);
+    tunnel.Response.StatusLine = ReadLine();
+    if (tunnel.Response.StatusLine.empty()) {
+      tunnel.Response.StatusLine = "HTTP/1.0 200 OK";
+      tunnel.Response.Connection = "close";
+    } else {
+      readHeaderBlock(tunnel.Response, false);
+    }
+    const int code = tunnel.Response.StatusCode();
+    if (code / 100 == 2) {
+      if (auto* ssl = dynamic_cast<TIdSSLIOHandlerSocketBase*>(IOHandler())) {
+        ssl->SetPassThrough(false);
+      }
+      return;
+    }
+    // A proxy that redirects a tunnel is not followed.
+    if (code / 100 == 3) raiseReplyError(tunnel.Response);
+    processResponse(tunnel);
+  }
+  raiseReplyError(tunnel.Response);
+}
+
+void TIdCustomHTTP::writeRequest(TIdHTTPRequest& request, TIdURI* uri, bool toProxy) {
+  refuseInjection(request.Url, "request target");
+  refuseInjection(request.Username, "user name");
+  refuseInjection(request.Password, "password");
+  refuseInjection(proxyParams_.ProxyUsername, "proxy user name");
+  refuseInjection(proxyParams_.ProxyPassword, "proxy password");
+  request.BuildHeaders();
+  // The proxy's credentials are for the proxy: never for an origin, nor inside a tunnel.
+  if (toProxy) proxyParams_.AddProxyAuthorization(request.HeaderLines);
+  // The server's credentials go only where the call started, not to a redirect target.
+  if (uri != nullptr && !origin_.empty() && originOf(*uri) != origin_) {
+    request.HeaderLines.SetField("Authorization", "");
+  }
+  if (uri != nullptr && cookieManager_ != nullptr) {
+    // Secure cookies go only where the scheme itself is https.
+    const bool tls = TextIsSame(uri->Protocol, "https");
+    const std::string cookies = cookieManager_->CookieHeaderFor(*uri, tls);
+    if (!cookies.empty()) request.HeaderLines.SetField("Cookie", cookies);
+  }
+  std::string head = methodWord(request.Method);
+  head += request.Url;
+  head += ProtocolVersion == pv1_0 ? " HTTP/1.0\r\n" : " HTTP/1.1\r\n";
+  for (const std::string& line : request.HeaderLines.Lines()) {
+    if (line.empty()) continue;
+    refuseInjection(line, "header line");
+    head += line;
+    head += "\r\n";
+  }
+  head += "\r\n";
+  // The whole head leaves in one write.
+  StartWriteBuffer();
+  try {
+    Write(head);
+  } catch (...) {
+    FinishWriteBuffer();
+    throw;
+  }
+  FinishWriteBuffer();
+}
+
+void TIdCustomHTTP::readReplyHead(TIdHTTPResponse& response) {
+  response.StatusLine = ReadLine();
+  readHeaderBlock(response);
+}
+
+void TIdCustomHTTP::readHeaderBlock(TIdHTTPResponse& response, bool storeCookies) {
+  response.HeaderLines.Clear();
+  std::size_t headBytes = response.StatusLine.size() + 2;
+  try {
+    for (;;) {
+      std::string line = ReadLine();
+      if (line.empty()) break;
+      headBytes += line.size() + 2;
+      if (response.HeaderLines.Count() >= kMaxHeaderLines || headBytes > kMaxHeadBytes) {
+        throw EIdException("The reply head from " + Host() + " is longer than " +
+                           std::to_string(kMaxHeaderLines) + " header lines or " +
+                           std::to_string(kMaxHeadBytes / 1024) + " KiB");
+      }
+      response.HeaderLines.Add(std::move(line));
+    }
+  } catch (const EIdConnClosedGracefully&) {
+    Disconnect();
+  }
+  response.ParseHeaders();
+  if (response.HeaderLines.IndexOfField("Content-Length") >= 0 && response.ContentLength() < 0) {
+    throw EIdException("The reply's Content-Length \"" +
+                       response.HeaderLines.ValueOf("Content-Length") + "\" is not a length");
+  }
+
+  if (cookieManager_ == nullptr && AllowCookies) {
+    ownedCookieManager_ = std::make_unique<TIdCookieManager>();
+    cookieManager_ = ownedCookieManager_.get();
+  }
+  if (cookieManager_ != nullptr && storeCookies) {
+    std::vector<std::string> values;
+    response.HeaderLines.ExtractAll("Set-cookie", values);
+    for (const auto& value : values) cookieManager_->StoreCookie(value, uri_.Host);
+    values.clear();
+    response.HeaderLines.ExtractAll("Set-cookie2", values);
+    for (const auto& value : values) cookieManager_->StoreCookie2(value, uri_.Host);
+  }
+}
+
+TIdHTTPWhatsNext TIdCustomHTTP::processResponse(TIdHTTPProtocol& protocol) {
+  TIdHTTPRequest& request = protocol.Request;
+  TIdHTTPResponse& response = protocol.Response;
+  const int code = response.StatusCode();
+  const int digit = code / 100;
+
+  if ((digit == 3 && code != 304) || !response.Location.empty()) {
+    std::string location = response.Location;
+    TIdHTTPMethod method = request.Method;
+    TIdHTTPWhatsNext next;
+    const bool follow = HandleRedirects && redirectCount_ < RedirectMaximum;
+    if (!FireRedirect(location, method, redirectCount_)) raiseReplyError(response);
+    if (follow) {
+      next = nxRetry;
+      request.Url = location;
+      request.Method = method;
+    } else {
+      next = nxDone;
+      response.Location = location;
+    }
+    if (ConnectionOpen()) discardBody(response);
+    return next;
+  }
+
+  bool challengeAccepted = false;
+  if (digit != 2) {
+    if (code == 401) {
+      auto& authenticator = request.Authenticator;
+      const int attempts = authenticator ? authenticator->Attempts : 0;
+      if (attempts >= AuthRetries || !FireAuthorization(request, response)) {
+        if (authenticator) authenticator->Reset();
+        raiseReplyError(response);
+      }
+      challengeAccepted = true;
+    } else if (code == 407) {
+      auto& authenticator = proxyParams_.Authenticator;
+      const int attempts = authenticator ? authenticator->Attempts : 0;
+      if (attempts >= AuthRetries || !FireProxyAuthorization(request, response)) {
+        if (authenticator) {
+          authenticator->Reset();
+          proxyParams_.ProxyUsername.clear();
+          proxyParams_.ProxyPassword.clear();
+        }
+        raiseReplyError(response);
+      }
+      challengeAccepted = true;
+    } else {
+      raiseReplyError(response);
+    }
+  }
+
+  if (!ConnectionOpen()) return challengeAccepted ? nxRetry : nxUndefined;
+  if (challengeAccepted && (HTTPOptions & hoInProcessAuth) != 0) {
+    discardBody(response);
+    return nxAuthRetry;
+  }
+  if (code != 204) readBody(response, response.BodyStream);
+  return nxDone;
+}
+
+void TIdCustomHTTP::discardBody(TIdHTTPResponse& response) {
+  const int saved = ReadTimeout();
+  ScopeExit restore([&] { SetReadTimeout(saved); });
+  SetReadTimeout(kDiscardTimeout);
+  BoundedSink unused(0);
+  try {
+    readBody(response, &unused);
+  } catch (const Exception&) {
+    // The body was of no use; a failure to skip it only ends the connection's reuse.
+  }
+}
+
+void TIdCustomHTTP::raiseReplyError(TIdHTTPResponse& response) {
+  BoundedSink body(kMaxBodyTextBytes);
+  {
+    const int saved = ReadTimeout();
+    ScopeExit restore([&] { SetReadTimeout(saved); });
+    SetReadTimeout(kErrorBodyTimeout);
+    readBody(response, &body);
+  }
+  throw EIdHTTPProtocolException(response.StatusCode(), response.StatusLine, body.kept());
+}
+
+void TIdCustomHTTP::readBody(TIdHTTPResponse& response, Stream* target) {
+  if (target == nullptr) return;
+  if (response.ContentLength() >= 1) {
+    readExactly(*target, response.ContentLength());
+    return;
+  }
+  // Transfer codings are named without regard to letter case; "Chunked" is chunked too.
+  if (containsIgnoringCase(response.HeaderLines.ValueOf("Transfer-Encoding"), "chunked")) {
+    ReportStatus(TIdStatus::stText, "Chunk Started");
+    for (int size = readChunkSize(); size > 0; size = readChunkSize()) {
+      readExactly(*target, size);
+      ReadLine();  // the CR LF after the chunk's data
+    }
+    ReadLine();
+    return;
+  }
+  if (response.HeaderLines.IndexOfField("Content-Length") < 0) {
+    ReadStream(*target, -1, true);
+  }
+}
+
+void TIdCustomHTTP::readExactly(Stream& target, std::int64_t count) {
+  const std::int64_t start = target.position();
+  try {
+    ReadStream(target, count, false);
+  } catch (const EIdConnClosedGracefully&) {
+    // A body cut short is no complete reply.
+    throw EIdException("The connection closed after " + std::to_string(target.position() - start) +
+                       " of " + std::to_string(count) + " bytes of the reply body");
+  }
+}
+
+int TIdCustomHTTP::readChunkSize() {
+  const std::string line = ReadLine();
+  // Extensions follow a ";"; some servers pad the size with blanks.
+  const std::string size = line.substr(0, line.find_first_of("; \t"));
+  std::uint64_t value = 0;
+  const char* end = size.data() + size.size();
+  const auto [ptr, error] = std::from_chars(size.data(), end, value, 16);
+  if (size.empty() || error != std::errc() || ptr != end || value > INT32_MAX) {
+    throw EIdException("The chunk size line \"" + line + "\" holds no valid size");
+  }
+  return static_cast<int>(value);
+}
+
+std::string TIdCustomHTTP::originOf(const TIdURI& uri) const {
+  return LowerCase(uri.Protocol) + "://" + LowerCase(uri.Host) + ":" + uri.Port;
+}
+
+bool TIdCustomHTTP::FireRedirect(std::string& location, TIdHTTPMethod& method, int redirectCount) {
+  bool handled = HandleRedirects;
+  int count = redirectCount;
+  if (OnRedirect) OnRedirect(*this, location, count, handled, method);
+  return handled;
+}
+
+bool TIdCustomHTTP::FireAuthorization(TIdHTTPRequest& request, TIdHTTPResponse& response) {
+  return answerChallenge(request.Authenticator, response.WWWAuthenticate, OnSelectAuthorization,
+                         OnAuthorization, request.Username, request.Password,
+                         request.BasicAuthentication);
+}
+
+bool TIdCustomHTTP::FireProxyAuthorization(TIdHTTPRequest&, TIdHTTPResponse& response) {
+  return answerChallenge(proxyParams_.Authenticator, response.ProxyAuthenticate,
+                         OnSelectProxyAuthorization, OnProxyAuthorization,
+                         proxyParams_.ProxyUsername, proxyParams_.ProxyPassword,
+                         proxyParams_.BasicAuthentication);
+}
+
+bool TIdCustomHTTP::answerChallenge(std::unique_ptr<TIdAuthentication>& authenticator,
+                                    const TIdHeaderList& challenges,
+                                    const TIdOnSelectAuthorization& onSelect,
+                                    const TIdOnAuthorization& onAuthorization,
+                                    std::string& username, std::string& password,
+                                    bool& basicAuthentication) {
+  if (!authenticator) {
+    const TIdAuthenticationClass* scheme = nullptr;
+    for (const std::string& line : challenges.Lines()) {
+      scheme = FindAuthScheme(line.substr(0, line.find(' ')));
+      if (scheme != nullptr) break;
+    }
+    if (scheme == nullptr) return false;
+    if (onSelect) onSelect(*this, scheme, challenges);
+    if (scheme == nullptr) return false;
+    authenticator = scheme->create();
+  }
+  if (!onAuthorization && (HTTPOptions & hoInProcessAuth) == 0) return false;
+  authenticator->SetUsername(username);
+  authenticator->SetPassword(password);
+  authenticator->SetChallenges(challenges);
+  // Each step counts as an attempt; a handler that keeps answering without credentials
+  // cannot hold the call here for ever.
+  while (authenticator->Attempts <= AuthRetries) {
+    switch (authenticator->Advance()) {
+      case awDoRequest:
+        return true;
+      case awFail:
+        return false;
+      case awAskProgram: {
+        if (!onAuthorization) return false;
+        authenticator->SetUsername(username);
+        authenticator->SetPassword(password);
+        bool handled = false;
+        onAuthorization(*this, *authenticator, handled);
+        if (!handled) return false;
+        basicAuthentication = true;
+        username = authenticator->Username();
+        password = authenticator->Password();
+        break;
+      }
+    }
+  }
+  return false;
+}
+
+}  // namespace td

@@ -1,0 +1,203 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "http/cookie_manager.h"
+#include "http/header_info.h"
+#include "http/uri.h"
+#include "net/tcp_client.h"
+#include "net/transport_exception.h"
+#include "platform/stream.h"
+
+namespace td {
+
+enum TIdHTTPMethod {
+  mdHead = 0,
+  mdGet = 1,
+  mdPost = 2,
+  mdOptions = 3,
+  mdTrace = 4,
+  mdPut = 5,
+  mdConnect = 7
+};
+
+enum TIdHTTPProtocolVersion { pv1_0, pv1_1 };
+
+enum TIdHTTPConnectionType { cnDirect = 0, cnDirectTls = 1, cnProxy = 2, cnProxyTunnel = 3 };
+
+enum TIdHTTPOption : unsigned {
+  hoInProcessAuth = 1u << 0,
+  hoKeepOrigProtocol = 1u << 1,
+  hoForceEncodeParams = 1u << 2
+};
+using TIdHTTPOptions = unsigned;
+
+enum TIdHTTPWhatsNext { nxRetry, nxDone, nxUndefined, nxAuthRetry };
+
+// A reply whose status the engine does not accept: the message is the status line, the reply
+// code its number and BodyText the body the server sent with it.
+class EIdHTTPProtocolException : public EIdProtocolReplyError {
+ public:
+  EIdHTTPProtocolException(int code, std::string statusLine, std::string body)
+      : EIdProtocolReplyError(code, std::move(statusLine)), bodyText_(std::move(body)) {}
+  const std::string& BodyText() const { return bodyText_; }
+
+ private:
+  std::string bodyText_;
+};
+
+// A URL without a port whose scheme is neither http nor https.
+class EIdUnknownProtocol : public EIdException {
+ public:
+  EIdUnknownProtocol() : EIdException("") {}
+};
+
+class TIdCustomHTTP;
+
+class TIdHTTPRequest : public TIdRequestHeaderInfo {
+ public:
+  std::string Url;
+  TIdHTTPMethod Method = mdGet;
+  Stream* SourceStream = nullptr;  // borrowed
+  TIdHTTPConnectionType ConnectionKind = cnDirect;
+};
+
+class TIdHTTPResponse : public TIdResponseHeaderInfo {
+ public:
+  explicit TIdHTTPResponse(TIdCustomHTTP& client) : client_(client) {}
+
+  // The number in the status line; -1 when it has none.
+  int StatusCode() const;
+  TIdHTTPProtocolVersion ResponseVersion() const;
+  // Whether the connection stays open after this reply, by the client's protocol version
+  // and the reply's Connection and Proxy-Connection headers; false once it is closed.
+  bool KeepAlive();
+
+  std::string StatusLine;
+  Stream* BodyStream = nullptr;  // borrowed
+
+ private:
+  TIdCustomHTTP& client_;
+};
+
+// One request and its reply.
+class TIdHTTPProtocol {
+ public:
+  explicit TIdHTTPProtocol(TIdCustomHTTP& client) : Response(client) {}
+
+  TIdHTTPRequest Request;
+  TIdHTTPResponse Response;
+};
+
+using TIdHTTPOnRedirectEvent =
+    std::function<void(TIdCustomHTTP& sender, std::string& dest, int& numRedirect, bool& handled,
+                       TIdHTTPMethod& method)>;
+using TIdOnSelectAuthorization = std::function<void(
+    TIdCustomHTTP& sender, const TIdAuthenticationClass*& authClass, const TIdHeaderList& info)>;
+using TIdOnAuthorization =
+    std::function<void(TIdCustomHTTP& sender, TIdAuthentication& authentication, bool& handled)>;
+
+// An HTTP/1.0 and HTTP/1.1 client over the buffered TCP connection: direct, over TLS,
+// through a proxy or through a TLS tunnel in a proxy; fixed-length, chunked and read-until-
+// close bodies; redirects and authentication challenges as configured.
+class TIdCustomHTTP : public TIdTCPClient {
+ public:
+  // Limits on what one reply may make the client hold or wait for.
+  static constexpr int kMaxHeaderLines = 200;
+  static constexpr std::size_t kMaxHeadBytes = 64 * 1024;
+  static constexpr int kMaxInterimReplies = 8;
+  static constexpr std::size_t kMaxBodyTextBytes = 64 * 1024;
+  // Read timeouts while an unused body is skipped and while an error body is read.
+  static constexpr int kDiscardTimeout = 4000;
+  static constexpr int kErrorBodyTimeout = 2000;
+
+  TIdCustomHTTP();
+  ~TIdCustomHTTP() override;
+
+  // Sends the whole source stream as a POST body, on a new connection, and writes the final
+  // reply body into the response stream from its position on entry. Unless
+  // hoKeepOrigProtocol is set the request says HTTP/1.0. Raises EIdHTTPProtocolException for
+  // a status it does not accept (the body then goes to BodyText, never to the response
+  // stream), and the connection's and the TLS layer's exceptions.
+  void Post(const std::string& url, Stream& source, Stream& response);
+
+  TIdHTTPRequest& Request() { return protocol_->Request; }
+  // Copies the caller's choices into the owned request.
+  void SetRequest(const TIdHTTPRequest& request) { protocol_->Request.Assign(request); }
+  TIdHTTPResponse& Response() { return protocol_->Response; }
+  TIdProxyConnectionInfo& ProxyParams() { return proxyParams_; }
+  TIdCookieManager* CookieManager() const { return cookieManager_; }
+  // Borrowed; a store the client made itself is freed.
+  void SetCookieManager(TIdCookieManager* manager);
+  int RedirectCount() const { return redirectCount_; }
+  const TIdURI& CurrentURI() const { return uri_; }
+
+  void SetHost(const std::string& host) override;
+  void SetPort(int port) override;
+
+  virtual bool FireAuthorization(TIdHTTPRequest& request, TIdHTTPResponse& response);
+  virtual bool FireProxyAuthorization(TIdHTTPRequest& request, TIdHTTPResponse& response);
+  virtual bool FireRedirect(std::string& location, TIdHTTPMethod& method, int redirectCount);
+  virtual void PerformRequest(TIdHTTPMethod method, const std::string& url, Stream* source,
+                              Stream* response);
+
+  // Whether the connection is open or still holds bytes the peer sent before it closed.
+  bool ConnectionOpen();
+
+  int AuthRetries = 3;
+  bool AllowCookies = true;
+  bool HandleRedirects = false;
+  int RedirectMaximum = 15;
+  TIdHTTPProtocolVersion ProtocolVersion = pv1_1;
+  TIdHTTPOptions HTTPOptions = hoForceEncodeParams;
+  int ConnectTimeout = 0;
+  TIdHTTPOnRedirectEvent OnRedirect;
+  TIdOnSelectAuthorization OnSelectAuthorization;
+  TIdOnSelectAuthorization OnSelectProxyAuthorization;
+  TIdOnAuthorization OnAuthorization;
+  TIdOnAuthorization OnProxyAuthorization;
+
+ protected:
+  void Notification(TIdBaseComponent* component, TIdOperation operation) override;
+  void NotifyDisconnected() override;
+
+ private:
+  void prepareRequest(TIdHTTPRequest& request);
+  TIdHTTPConnectionType chooseRoute();
+  void connectAndSend(TIdHTTPProtocol& protocol);
+  void ensureConnection(TIdHTTPResponse& response);
+  void openTunnel();
+  // uri: the target for cookies and the origin check (none for CONNECT).
+  void writeRequest(TIdHTTPRequest& request, TIdURI* uri, bool toProxy);
+  void readReplyHead(TIdHTTPResponse& response);
+  // A proxy's answer to CONNECT sets no cookies: they would be the proxy's, filed under the
+  // origin's name.
+  void readHeaderBlock(TIdHTTPResponse& response, bool storeCookies = true);
+  TIdHTTPWhatsNext processResponse(TIdHTTPProtocol& protocol);
+  void readBody(TIdHTTPResponse& response, Stream* target);
+  void readExactly(Stream& target, std::int64_t count);
+  std::string originOf(const TIdURI& uri) const;
+  void discardBody(TIdHTTPResponse& response);
+  [[noreturn]] void raiseReplyError(TIdHTTPResponse& response);
+  int readChunkSize();
+  bool answerChallenge(std::unique_ptr<TIdAuthentication>& authenticator,
+                       const TIdHeaderList& challenges, const TIdOnSelectAuthorization& onSelect,
+                       const TIdOnAuthorization& onAuthorization, std::string& username,
+                       std::string& password, bool& basicAuthentication);
+
+  std::unique_ptr<TIdHTTPProtocol> protocol_;
+  TIdProxyConnectionInfo proxyParams_;
+  TIdURI uri_;
+  TIdCookieManager* cookieManager_ = nullptr;
+  std::unique_ptr<TIdCookieManager> ownedCookieManager_;
+  int redirectCount_ = 0;
+  // Scheme, host and port the call started with: credentials go to nowhere else.
+  std::string origin_;
+};
+
+class TIdHTTP : public TIdCustomHTTP {};
+
+}  // namespace td

@@ -1,0 +1,248 @@
+#include "tls/ssl_io_handler.h"
+
+#include <chrono>
+#include <climits>
+
+#include "net/net_exception.h"
+#include "net/stack_posix.h"
+#include "tls/ssl_context.h"
+#include "tls/ssl_exception.h"
+#include "tls/ssl_socket.h"
+
+namespace td {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The end of the waits of one operation.
+class Deadline {
+ public:
+  // milliseconds < 0: no end.
+  explicit Deadline(int milliseconds)
+      : forever_(milliseconds < 0),
+        end_(Clock::now() + std::chrono::milliseconds(forever_ ? 0 : milliseconds)) {}
+
+  // Ms left for the next wait: kWaitForever without an end, 0 once it has passed.
+  int left() const {
+    if (forever_) return kWaitForever;
+    const auto rest =
+        std::chrono::duration_cast<std::chrono::milliseconds>(end_ - Clock::now()).count();
+    return rest > 0 ? static_cast<int>(rest) : 0;
+  }
+  bool passed() const { return !forever_ && Clock::now() >= end_; }
+
+ private:
+  bool forever_;
+  Clock::time_point end_;
+};
+
+// A ReadTimeout of 0 (or below) sets no limit.
+int limitOf(int readTimeout) {
+  return readTimeout > 0 ? readTimeout : -1;
+}
+
+int clampLength(std::size_t length) {
+  return static_cast<int>(std::min<std::size_t>(length, INT_MAX));
+}
+
+}  // namespace
+
+TIdSSLIOHandlerSocket::TIdSSLIOHandlerSocket() = default;
+
+TIdSSLIOHandlerSocket::~TIdSSLIOHandlerSocket() {
+  endSession(true);
+}
+
+void TIdSSLIOHandlerSocket::SetPassThrough(bool passThrough) {
+  const bool starting = passThrough_ && !passThrough;
+  passThrough_ = passThrough;
+  if (session_ != nullptr && IsConnected()) {
+    // Plain bytes over the same socket use blocking calls again.
+    GStack()->SetBlocking(Binding()->Handle(), passThrough_);
+  }
+  if (starting && IsConnected() && session_ == nullptr) StartSSL();
+}
+
+void TIdSSLIOHandlerSocket::ConnectTo(const std::string& host, int port, const std::string& boundIp,
+                                      int boundPort, int boundPortFrom, int boundPortTo,
+                                      int timeout) {
+  endSession(true);
+  context_.reset();
+  TIdIOHandlerSocket::ConnectTo(host, port, boundIp, boundPort, boundPortFrom, boundPortTo,
+                                timeout);
+  connectedHost_ = host;
+  if (OnBeforeConnect) OnBeforeConnect(*this);
+  try {
+    ensureContext();
+  } catch (const EIdOSSLCouldNotLoadSSLLibrary&) {
+    if (!passThrough_) throw;
+  }
+  if (!passThrough_) StartSSL();
+}
+
+void TIdSSLIOHandlerSocket::Open() {
+  endSession(true);
+  context_.reset();
+  TIdIOHandlerSocket::Open();
+}
+
+void TIdSSLIOHandlerSocket::Close() {
+  endSession(true);
+  context_.reset();
+  TIdIOHandlerSocket::Close();
+}
+
+void TIdSSLIOHandlerSocket::StatusInfo(const std::string& text) {
+  if (OnStatusInfo) OnStatusInfo(text);
+}
+
+void TIdSSLIOHandlerSocket::GetPassword(std::string& password) {
+  if (OnGetPassword) OnGetPassword(password);
+}
+
+bool TIdSSLIOHandlerSocket::VerifyPeer(TIdX509& certificate) {
+  return OnVerifyPeer ? OnVerifyPeer(certificate) : true;
+}
+
+void TIdSSLIOHandlerSocket::ensureContext() {
+  if (context_ != nullptr) return;
+  auto context = std::make_unique<TIdSSLContext>(static_cast<TIdSSLEvents*>(this), options_,
+                                                 OnVerifyPeer != nullptr, OnStatusInfo != nullptr);
+  context->BuildForClient();
+  context_ = std::move(context);
+}
+
+void TIdSSLIOHandlerSocket::StartSSL() {
+  if (!IsConnected() || session_ != nullptr) return;
+  ensureContext();
+  auto session = std::make_unique<TIdSSLSocket>(static_cast<TIdSSLEvents*>(this), *context_);
+  TIdStack& stack = *GStack();
+  const TIdStackSocketHandle socket = Binding()->Handle();
+  stack.CheckForSocketError(stack.SetBlocking(socket, false));
+  session->Attach(socket, tlsHostName_.empty() ? connectedHost_ : tlsHostName_,
+                  options_.VerifyServer);
+
+  const int limit = ReadTimeout() > 0 ? ReadTimeout() : kDefaultHandshakeTimeoutMs;
+  const Deadline deadline(limit);
+  while (true) {
+    const TIdSSLSocket::Outcome outcome = session->ConnectStep();
+    if (outcome == TIdSSLSocket::Outcome::Done) break;
+    if (!waitFor(outcome == TIdSSLSocket::Outcome::WantWrite, deadline.left())) {
+      throw EIdOSSLConnectError("The handshake did not complete within " + std::to_string(limit) +
+                                " ms.");
+    }
+  }
+  session_ = std::move(session);
+  deferred_ = TIdSSLSocket::Outcome::Done;
+  if (OnStatusInfo) {
+    const TIdSSLCipher cipher = session_->Cipher();
+    OnStatusInfo("Cipher: name = " + cipher.Name() + "; description = " + cipher.Description() +
+                 "; bits = " + std::to_string(cipher.Bits()) + "; version = " + cipher.Version() +
+                 "; ");
+  }
+}
+
+void TIdSSLIOHandlerSocket::endSession(bool notifyPeer) {
+  if (session_ == nullptr) return;
+  if (notifyPeer && IsConnected()) session_->Shutdown();
+  session_.reset();
+}
+
+bool TIdSSLIOHandlerSocket::waitFor(bool forWrite, int milliseconds) {
+  if (!forWrite) return TIdIOHandlerSocket::Readable(milliseconds);
+  TIdStack& stack = *GStack();
+  const int ready = stack.WaitForSocket(Binding()->Handle(), true, milliseconds);
+  stack.CheckForSocketError(ready);
+  return ready == 1;
+}
+
+std::int64_t TIdSSLIOHandlerSocket::systemFailure() {
+  GStack()->WSSetLastError(TIdStackPosix::MapErrno(session_->SystemError()));
+  return -1;
+}
+
+bool TIdSSLIOHandlerSocket::Readable(int ms) {
+  if (!TlsActive()) return TIdIOHandlerSocket::Readable(ms);
+  if (deferred_ != TIdSSLSocket::Outcome::Done || session_->Pending() > 0) return true;
+  const Deadline deadline(ms < 0 ? -1 : ms);
+  while (true) {
+    if (!TIdIOHandlerSocket::Readable(deadline.left())) return false;
+    // The socket's bytes may be a part of a record, or a record without data (a session
+    // ticket): only decrypted data counts.
+    char probe = 0;
+    int count = 0;
+    const TIdSSLSocket::Outcome outcome = session_->Peek(&probe, 1, count);
+    if (outcome == TIdSSLSocket::Outcome::Closed ||
+        outcome == TIdSSLSocket::Outcome::SystemFailure) {
+      deferred_ = outcome;
+    }
+    if (outcome != TIdSSLSocket::Outcome::WantRead) return true;
+    if (deadline.passed()) return false;
+  }
+}
+
+std::int64_t TIdSSLIOHandlerSocket::Receive(void* buffer, std::size_t length) {
+  if (!TlsActive()) return TIdIOHandlerSocket::Receive(buffer, length);
+  if (!IsConnected()) throw EIdClosedSocket();
+  const Deadline deadline(limitOf(ReadTimeout()));
+  while (true) {
+    const std::int64_t received = TryReceive(buffer, length);
+    if (received != kNothingYet) return received;
+    if (!waitFor(lastWant_ == TIdSSLSocket::Outcome::WantWrite, deadline.left())) {
+      throw EIdReadTimeout();
+    }
+  }
+}
+
+std::int64_t TIdSSLIOHandlerSocket::TryReceive(void* buffer, std::size_t length) {
+  if (!TlsActive()) return TIdIOHandlerSocket::TryReceive(buffer, length);
+  if (!IsConnected()) throw EIdClosedSocket();
+  if (deferred_ == TIdSSLSocket::Outcome::Closed) return 0;
+  if (deferred_ == TIdSSLSocket::Outcome::SystemFailure) return systemFailure();
+  int count = 0;
+  const TIdSSLSocket::Outcome outcome = session_->Read(buffer, clampLength(length), count);
+  switch (outcome) {
+    case TIdSSLSocket::Outcome::Done:
+      return count;
+    case TIdSSLSocket::Outcome::Closed:
+      deferred_ = outcome;
+      return 0;
+    case TIdSSLSocket::Outcome::SystemFailure:
+      deferred_ = outcome;
+      return systemFailure();
+    case TIdSSLSocket::Outcome::WantRead:
+    case TIdSSLSocket::Outcome::WantWrite:
+      lastWant_ = outcome;
+      break;
+  }
+  return kNothingYet;
+}
+
+std::int64_t TIdSSLIOHandlerSocket::Send(const void* buffer, std::size_t length) {
+  if (!TlsActive()) return TIdIOHandlerSocket::Send(buffer, length);
+  if (!IsConnected()) throw EIdClosedSocket();
+  const int limit = limitOf(ReadTimeout());
+  const Deadline deadline(limit);
+  while (true) {
+    int count = 0;
+    const TIdSSLSocket::Outcome outcome = session_->Write(buffer, clampLength(length), count);
+    switch (outcome) {
+      case TIdSSLSocket::Outcome::Done:
+        return count;
+      case TIdSSLSocket::Outcome::Closed:
+        return 0;
+      case TIdSSLSocket::Outcome::SystemFailure:
+        return systemFailure();
+      case TIdSSLSocket::Outcome::WantRead:
+      case TIdSSLSocket::Outcome::WantWrite:
+        break;
+    }
+    // The library needs the same call repeated once the socket is ready.
+    if (!waitFor(outcome == TIdSSLSocket::Outcome::WantWrite, deadline.left())) {
+      throw EIdOpenSSLError("Error writing with SSL.\nThe peer took no data within " +
+                            std::to_string(limit) + " ms.");
+    }
+  }
+}
+
+}  // namespace td

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "net/ssl_io_handler_base.h"
+#include "tls/ssl_context.h"
+#include "tls/ssl_options.h"
+#include "tls/ssl_socket.h"
+
+namespace td {
+
+class TIdX509;
+
+// The socket handler that can run TLS over its TCP connection. With PassThrough set it moves
+// plain bytes (the CONNECT exchange with a proxy goes that way); turning PassThrough off on a
+// connected handler starts TLS on it. While TLS runs the socket is non-blocking and every
+// wait inside one receive or send (a record that arrives in pieces, a full send buffer) is
+// bounded by ReadTimeout; the handshake by ReadTimeout, or 30 s when there is none.
+//
+// The server's certificate chain and name are verified unless SSLOptions().VerifyServer is
+// cleared. The name is TlsHostName, or the host given to ConnectTo when that is empty; an
+// IP address is verified as an address and sends no server name indication.
+class TIdSSLIOHandlerSocket : public TIdSSLIOHandlerSocketBase, private TIdSSLEvents {
+ public:
+  static constexpr int kDefaultHandshakeTimeoutMs = 30000;
+
+  TIdSSLIOHandlerSocket();
+  ~TIdSSLIOHandlerSocket() override;
+
+  // Off on a connected handler: starts TLS, raising as ConnectTo does. On: only sets the flag.
+  void SetPassThrough(bool passThrough) override;
+
+  // After the TCP connect: fires OnBeforeConnect, builds the TLS context (a library that
+  // cannot be loaded is no failure while PassThrough is set) and, unless PassThrough, runs
+  // the handshake. Raises the context's errors, EIdOSSLCouldNotLoadSSLLibrary,
+  // EIdOSSLConnectError ("Error connecting with SSL.\n" and the library's reason, also for
+  // a handshake that times out). A failure leaves the socket for the connection to close.
+  void ConnectTo(const std::string& host, int port, const std::string& boundIp, int boundPort,
+                 int boundPortFrom, int boundPortTo, int timeout) override;
+  void Open() override;
+  // Sends close_notify when a TLS session is up, then frees it and the context.
+  void Close() override;
+  // Counts bytes the library already holds; waits past records that carry no data yet.
+  bool Readable(int ms) override;
+  // Over TLS: 0 for the peer's close_notify or an end of stream between records;
+  // EIdOpenSSLError for a tampered or cut stream; EIdReadTimeout when a record does not
+  // complete within ReadTimeout; -1 with the socket error code when the socket fails.
+  std::int64_t Receive(void* buffer, std::size_t length) override;
+  std::int64_t TryReceive(void* buffer, std::size_t length) override;
+  // Over TLS: raises EIdOpenSSLError when the peer takes no data within ReadTimeout.
+  std::int64_t Send(const void* buffer, std::size_t length) override;
+
+  TIdSSLOptions& SSLOptions() { return options_; }
+  // Whether a TLS session is up and in use.
+  bool TlsActive() const { return session_ != nullptr && !passThrough_; }
+  // Null until a TLS session is up.
+  TIdSSLSocket* SSLSocket() const { return session_.get(); }
+  TIdSSLContext* SSLContext() const { return context_.get(); }
+
+  std::function<void(const std::string& text)> OnStatusInfo;
+  std::function<void(std::string& password)> OnGetPassword;
+  // Asked for each certificate of the server's chain; false refuses the connection.
+  std::function<bool(TIdX509& certificate)> OnVerifyPeer;
+  std::function<void(TIdSSLIOHandlerSocket& handler)> OnBeforeConnect;
+
+ protected:
+  // Runs the TLS handshake on the connected socket.
+  virtual void StartSSL();
+
+ private:
+  void StatusInfo(const std::string& text) override;
+  void GetPassword(std::string& password) override;
+  bool VerifyPeer(TIdX509& certificate) override;
+
+  void ensureContext();
+  void endSession(bool notifyPeer);
+  bool waitFor(bool forWrite, int milliseconds);
+  std::int64_t systemFailure();
+
+  TIdSSLOptions options_;
+  std::unique_ptr<TIdSSLContext> context_;
+  std::unique_ptr<TIdSSLSocket> session_;
+  std::string connectedHost_;
+  // A close or failure seen while checking for data, reported by the next receive.
+  TIdSSLSocket::Outcome deferred_ = TIdSSLSocket::Outcome::Done;
+  // What the library waited for when the last receive could not go on.
+  TIdSSLSocket::Outcome lastWant_ = TIdSSLSocket::Outcome::WantRead;
+};
+
+}  // namespace td

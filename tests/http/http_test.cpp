@@ -1,0 +1,490 @@
+#include "http/http.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "codec/base64.h"
+#include "net/net_exception.h"
+#include "support/loopback_server.h"
+#include "tls/ssl_io_handler.h"
+
+namespace td {
+namespace {
+
+using test::LoopbackServer;
+using Script = LoopbackServer::Script;
+using Ending = LoopbackServer::Ending;
+
+const std::string kUserAgent = "User-Agent: Mozilla/3.0 (compatible; Maro Library)\r\n";
+
+std::string basic(const std::string& credentials) {
+  return "Basic " + MimeEncodeStringNoCRLF(credentials);
+}
+
+// The settings the XML-RPC caller gives every request.
+void configureLikeTheCaller(TIdHTTP& http) {
+  http.SetReadTimeout(5000);
+  http.Request().Accept = "*/*";
+  http.Request().ContentType = "text/xml";
+  http.Request().Connection = "Keep-Alive";
+}
+
+std::string reply(const std::string& status, const std::string& headers, const std::string& body) {
+  return "HTTP/1.1 " + status + "\r\n" + headers + "\r\n" + body;
+}
+
+std::string ok(const std::string& body) {
+  return reply("200 OK", "Content-Length: " + std::to_string(body.size()) + "\r\n", body);
+}
+
+class HttpPost : public testing::Test {
+ protected:
+  // Posts body to url and returns what arrived in the response stream.
+  std::string post(const std::string& url, const std::string& body = "<call/>") {
+    StringStream source(body);
+    StringStream response;
+    http_.Post(url, source, response);
+    return response.dataString();
+  }
+  std::string url(const LoopbackServer& server, const std::string& path = "/x") const {
+    return "http://127.0.0.1:" + std::to_string(server.port()) + path;
+  }
+  int statusOf(const std::function<void()>& action) {
+    try {
+      action();
+    } catch (const EIdHTTPProtocolException& error) {
+      body_ = error.BodyText();
+      message_ = error.what();
+      return error.ReplyErrorCode();
+    }
+    return 0;
+  }
+
+  TIdHTTP http_;
+  std::string body_;
+  std::string message_;
+
+  void SetUp() override { configureLikeTheCaller(http_); }
+};
+
+TEST_F(HttpPost, DirectRequestOnTheWire) {
+  LoopbackServer server(Script().expect(std::string(100, 'b')).send(ok("hello")));
+  http_.Request().BasicAuthentication = true;
+  http_.Request().Username = "user";
+  http_.Request().Password = "pass";
+  http_.Request().SetContentLength(7);  // replaced by the body's size
+  EXPECT_EQ(post(url(server), std::string(100, 'b')), "hello");
+  const std::string port = std::to_string(server.port());
+  EXPECT_EQ(server.received(),
+            "POST /x HTTP/1.0\r\n"
+            "Connection: Keep-Alive\r\n"
+            "Content-Type: text/xml\r\n"
+            "Content-Length: 100\r\n"
+            "Host: 127.0.0.1:" +
+                port +
+                "\r\n"
+                "Accept: */*\r\n" +
+                kUserAgent + "Authorization: " + basic("user:pass") +
+                "\r\n"
+                "\r\n" +
+                std::string(100, 'b'));
+  EXPECT_EQ(http_.ProtocolVersion, pv1_1);  // only the request said 1.0
+  EXPECT_EQ(http_.Response().StatusCode(), 200);
+}
+
+TEST_F(HttpPost, ProxyRequestByteForByte) {
+  LoopbackServer proxy(Script().expect(std::string(100, 'b')).send(ok("via proxy")));
+  http_.ProxyParams().SetProxyServer("127.0.0.1");
+  http_.ProxyParams().SetProxyPort(proxy.port());
+  http_.ProxyParams().BasicAuthentication = true;
+  http_.ProxyParams().ProxyUsername = "pu";
+  http_.ProxyParams().ProxyPassword = "pp";
+  http_.Request().BasicAuthentication = true;
+  http_.Request().Username = "user";
+  http_.Request().Password = "pass";
+  EXPECT_EQ(post("http://example.org/x", std::string(100, 'b')), "via proxy");
+  EXPECT_EQ(proxy.received(),
+            "POST http://example.org:80/x HTTP/1.0\r\n"
+            "Connection: Keep-Alive\r\n"
+            "Content-Type: text/xml\r\n"
+            "Content-Length: 100\r\n"
+            "Host: example.org\r\n"
+            "Accept: */*\r\n" +
+                kUserAgent + "Authorization: " + basic("user:pass") +
+                "\r\n"
+                "Proxy-Authorization: " +
+                basic("pu:pp") +
+                "\r\n"
+                "\r\n" +
+                std::string(100, 'b'));
+}
+
+// Stands in for the TLS handler: records the PassThrough switches and leaves bytes plain.
+class RecordingTlsHandler : public TIdSSLIOHandlerSocket {
+ public:
+  void SetPassThrough(bool passThrough) override {
+    switches.push_back(passThrough);
+    TIdSSLIOHandlerSocket::SetPassThrough(passThrough);
+  }
+  std::vector<bool> switches;
+  int handshakes = 0;
+
+ protected:
+  void StartSSL() override { ++handshakes; }
+};
+
+TEST_F(HttpPost, TunnelThroughAProxyForHttps) {
+  // Both replies go once the CONNECT head is in; the second waits in the client's buffer.
+  LoopbackServer proxy(Script()
+                           .expect("\r\n\r\n")
+                           .send("HTTP/1.0 200 Connection established\r\n\r\n" + ok("secret")));
+  RecordingTlsHandler tls;
+  http_.SetIOHandler(&tls);
+  http_.ProxyParams().SetProxyServer("127.0.0.1");
+  http_.ProxyParams().SetProxyPort(proxy.port());
+  http_.ProxyParams().BasicAuthentication = true;
+  http_.ProxyParams().ProxyUsername = "pu";
+  EXPECT_EQ(post("https://example.org/x", std::string(100, 'b')), "secret");
+  const std::string proxyAuthorization = "Proxy-Authorization: " + basic("pu:") + "\r\n";
+  EXPECT_EQ(proxy.received(),
+            "CONNECT example.org:443 HTTP/1.0\r\n"
+            "Content-Length: 100\r\n"
+            "Pragma: no-cache\r\n"
+            "Proxy-Connection: keep-alive\r\n"
+            "Host: example.org:443\r\n"
+            "Accept: text/html, */*\r\n" +
+                kUserAgent + proxyAuthorization +
+                "\r\n"
+                "POST /x HTTP/1.0\r\n"
+                "Content-Type: text/xml\r\n"
+                "Content-Length: 100\r\n"
+                "Host: example.org:443\r\n"
+                "Accept: */*\r\n" +
+                kUserAgent +  // no proxy credentials inside
+                "\r\n" + std::string(100, 'b'));
+  // Plain for the CONNECT exchange, then TLS inside the tunnel, started once.
+  EXPECT_EQ(tls.switches, (std::vector<bool>{true, false}));
+  EXPECT_EQ(tls.handshakes, 1);
+  http_.SetIOHandler(nullptr);
+}
+
+// Records what the engine hands to the cookie store.
+class RecordingCookies : public TIdCookieManager {
+ public:
+  void StoreCookie(const std::string& text, const std::string& host) override {
+    stored.push_back(host + " " + text);
+  }
+  std::vector<std::string> stored;
+};
+
+TEST_F(HttpPost, CookiesOfATunnelsProxyAreIgnored) {
+  LoopbackServer proxy(
+      Script()
+          .expect("\r\n\r\n")
+          .send("HTTP/1.0 200 Connection established\r\nSet-cookie: proxy=1\r\n\r\n" +
+                reply("200 OK", "Set-cookie: origin=2\r\nContent-Length: 2\r\n", "ok")));
+  RecordingTlsHandler tls;
+  RecordingCookies cookies;
+  http_.SetIOHandler(&tls);
+  http_.SetCookieManager(&cookies);
+  http_.ProxyParams().SetProxyServer("127.0.0.1");
+  http_.ProxyParams().SetProxyPort(proxy.port());
+  EXPECT_EQ(post("https://example.org/x"), "ok");
+  EXPECT_EQ(cookies.stored, (std::vector<std::string>{"example.org origin=2"}));
+  http_.SetIOHandler(nullptr);
+  http_.SetCookieManager(nullptr);
+}
+
+TEST_F(HttpPost, HttpsNeedsATlsHandler) {
+  EXPECT_THROW(post("https://127.0.0.1:1/x"), EIdIOHandlerPropInvalid);
+  http_.ProxyParams().SetProxyServer("127.0.0.1");
+  http_.ProxyParams().SetProxyPort(1);
+  EXPECT_THROW(post("https://example.org/x"), EIdIOHandlerPropInvalid);
+}
+
+TEST_F(HttpPost, StatusLinesAndBodies) {
+  struct Case {
+    const char* name;
+    std::string reply;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"no reason text", "HTTP/1.1 200\r\nContent-Length: 2\r\n\r\nok", "ok"},
+      {"continue first", "HTTP/1.1 100 Continue\r\n\r\n" + ok("after"), "after"},
+      {"chunked",
+       reply("200 OK", "Transfer-Encoding: chunked\r\n",
+             "5\r\nhello\r\n1a ext\r\nabcdefghijklmnopqrstuvwxyz\r\n0\r\n\r\n"),
+       "helloabcdefghijklmnopqrstuvwxyz"},
+      {"upper-case Chunked",
+       reply("200 OK", "Transfer-Encoding: Chunked\r\n", "3\r\nabc\r\n0\r\n\r\n"), "abc"},
+      {"chunk extensions after a semicolon",
+       reply("200 OK", "Transfer-Encoding: chunked\r\n", "2;x=1\r\nab\r\n2\t\r\ncd\r\n0\r\n\r\n"),
+       "abcd"},
+      {"until close", reply("200 OK", "", "read until the peer closes"),
+       "read until the peer closes"},
+      {"length zero", reply("200 OK", "Content-Length: 0\r\n", ""), ""},
+      {"no content", reply("204 No Content", "Content-Length: 5\r\n", "12345"), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoopbackServer server(Script().expect("<call/>").send(c.reply));
+    EXPECT_EQ(post(url(server)), c.body);
+  }
+}
+
+TEST_F(HttpPost, ErrorRepliesKeepTheirBodyOutOfTheStream) {
+  struct Case {
+    std::string reply;
+    int code;
+    const char* message;
+    const char* body;
+  };
+  const Case cases[] = {
+      {reply("500 Internal Server Error", "Content-Length: 4\r\n", "oops"), 500,
+       "HTTP/1.1 500 Internal Server Error", "oops"},
+      {reply("304 Not Modified", "Content-Length: 0\r\n", ""), 304, "HTTP/1.1 304 Not Modified",
+       ""},
+      {reply("200 OK", "Location: /elsewhere\r\nContent-Length: 4\r\n", "moved"), 200,
+       "HTTP/1.1 200 OK", "move"},
+      {reply("302 Found", "Location: /next\r\nContent-Length: 2\r\n", "go"), 302,
+       "HTTP/1.1 302 Found", "go"},
+      {"garbage\r\n\r\n", -1, "garbage", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    LoopbackServer server(Script().expect("<call/>").send(c.reply));
+    StringStream source("<call/>");
+    StringStream response("kept");
+    response.setPosition(4);
+    EXPECT_EQ(statusOf([&] { http_.Post(url(server), source, response); }), c.code);
+    EXPECT_EQ(message_, c.message);
+    EXPECT_EQ(body_, c.body);
+    EXPECT_EQ(response.dataString(), "kept");
+  }
+}
+
+TEST_F(HttpPost, FollowsRedirectsWhenAskedAndResetsTheStream) {
+  http_.HandleRedirects = true;
+  LoopbackServer server(std::vector<Script>{
+      Script().expect("<call/>").send(
+          reply("302 Found", "Location: /next\r\nContent-Length: 4\r\n", "away")),
+      Script().expect("<call/>").send(ok("arrived")),
+  });
+  StringStream source("<call/>");
+  StringStream response("head:");
+  response.setPosition(5);
+  http_.Post(url(server, "/first"), source, response);
+  EXPECT_EQ(response.dataString(), "head:arrived");
+  EXPECT_EQ(server.received(1).substr(0, 23), "POST /next HTTP/1.0\r\nCo");
+  EXPECT_EQ(http_.RedirectCount(), 0);
+}
+
+TEST_F(HttpPost, RedirectLimitEndsTheCallWithoutAnError) {
+  http_.HandleRedirects = true;
+  http_.RedirectMaximum = 3;
+  std::vector<Script> scripts;
+  for (int i = 1; i <= 3; ++i) {
+    scripts.push_back(Script().expect("<call/>").send(reply(
+        "301 Moved", "Location: /hop" + std::to_string(i) + "\r\nContent-Length: 3\r\n", "hop")));
+  }
+  LoopbackServer server(scripts);
+  EXPECT_EQ(post(url(server)), "");
+  EXPECT_EQ(http_.Response().Location, "/hop3");
+  EXPECT_EQ(server.acceptedCount(), 3u);
+}
+
+TEST_F(HttpPost, ChallengesWithoutInProcessAuthEndTheCall) {
+  const std::string challenge =
+      reply("401 Unauthorized", "WWW-Authenticate: Basic realm=\"Keys\"\r\nContent-Length: 6\r\n",
+            "denied");
+  {
+    LoopbackServer server(Script().expect("<call/>").send(challenge));
+    http_.Request().BasicAuthentication = true;
+    http_.Request().Username = "u";
+    EXPECT_EQ(statusOf([&] { post(url(server)); }), 401);
+    EXPECT_EQ(server.acceptedCount(), 1u);  // not repeated
+  }
+  {
+    // A handler that supplies credentials accepts the challenge: the 401 reply is the answer.
+    TIdHTTP http;
+    configureLikeTheCaller(http);
+    http.OnAuthorization = [](TIdCustomHTTP&, TIdAuthentication& authentication, bool& handled) {
+      authentication.SetUsername("asked");
+      handled = true;
+    };
+    LoopbackServer server(Script().expect("<call/>").send(challenge));
+    StringStream source("<call/>");
+    StringStream response;
+    http.Post(url(server), source, response);
+    EXPECT_EQ(response.dataString(), "denied");
+    EXPECT_EQ(http.Response().StatusCode(), 401);
+  }
+}
+
+TEST_F(HttpPost, InProcessAuthRetriesUpToTheLimit) {
+  const std::string challenge = reply(
+      "401 Unauthorized", "WWW-Authenticate: Basic realm=\"Keys\"\r\nContent-Length: 0\r\n", "");
+  std::vector<Script> scripts(5, Script().expect("<call/>").send(challenge));
+  LoopbackServer server(scripts);
+  http_.HTTPOptions |= hoInProcessAuth;
+  http_.Request().Username = "user";
+  http_.Request().Password = "pw";
+  EXPECT_EQ(statusOf([&] { post(url(server)); }), 401);
+  ASSERT_EQ(server.acceptedCount(), 4u);
+  EXPECT_EQ(server.received(0).find("Authorization:"), std::string::npos);
+  for (std::size_t i = 1; i < 4; ++i) {
+    EXPECT_NE(server.received(i).find("Authorization: " + basic("user:pw")), std::string::npos);
+  }
+}
+
+TEST_F(HttpPost, ProxyChallengeIsAnErrorWithoutAHandler) {
+  LoopbackServer proxy(Script().expect("<call/>").send(
+      reply("407 Proxy Authentication Required",
+            "Proxy-Authenticate: Basic realm=\"p\"\r\nContent-Length: 0\r\n", "")));
+  http_.ProxyParams().SetProxyServer("127.0.0.1");
+  http_.ProxyParams().SetProxyPort(proxy.port());
+  EXPECT_EQ(statusOf([&] { post("http://example.org/x"); }), 407);
+  EXPECT_EQ(message_, "HTTP/1.1 407 Proxy Authentication Required");
+}
+
+TEST_F(HttpPost, KeepAliveFollowsTheClientsVersion) {
+  {
+    LoopbackServer server(Script().expect("<call/>").send(ok("a")).end(Ending::Hold));
+    post(url(server));
+    EXPECT_FALSE(http_.IsConnected());  // HTTP/1.0 without "keep-alive" closes
+  }
+  {
+    LoopbackServer server(
+        Script()
+            .expect("<call/>")
+            .send(reply("200 OK", "Connection:  Keep-Alive \r\nContent-Length: 1\r\n", "b"))
+            .end(Ending::Hold));
+    post(url(server));
+    EXPECT_TRUE(http_.IsConnected());
+    http_.Disconnect();
+  }
+  {
+    http_.HTTPOptions |= hoKeepOrigProtocol;
+    LoopbackServer server(
+        Script()
+            .expect("<call/>")
+            .send(reply("200 OK", "Connection: CLOSE\r\nContent-Length: 1\r\n", "c"))
+            .end(Ending::Hold));
+    post(url(server));
+    EXPECT_FALSE(http_.IsConnected());
+    EXPECT_EQ(server.received().substr(0, 17), "POST /x HTTP/1.1\r");
+  }
+}
+
+TEST_F(HttpPost, ServerClosingRightAfterItsReplyIsNoUndefinedSituation) {
+  LoopbackServer server(Script().expect("<call/>").send(ok("complete")).end(Ending::Close));
+  EXPECT_EQ(post(url(server)), "complete");
+}
+
+TEST_F(HttpPost, TimeoutsComeBackAfterAFailedErrorBody) {
+  http_.SetReadTimeout(1500);
+  // The error body never completes: reading it fails with the short error-body timeout.
+  LoopbackServer server(
+      Script()
+          .expect("<call/>")
+          .send(reply("500 Internal Server Error", "Content-Length: 10\r\n", "abc"))
+          .end(Ending::Hold));
+  EXPECT_THROW(post(url(server)), EIdReadTimeout);
+  EXPECT_EQ(http_.ReadTimeout(), 1500);
+}
+
+TEST_F(HttpPost, BrokenRepliesRaiseInsteadOfLookingComplete) {
+  std::string manyHeaders;
+  for (int i = 0; i < 201; ++i) manyHeaders += "X-" + std::to_string(i) + ": v\r\n";
+  std::string interim;
+  for (int i = 0; i < 9; ++i) interim += "HTTP/1.1 100 Continue\r\n\r\n";
+  struct Case {
+    const char* name;
+    std::string reply;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"body cut short", reply("200 OK", "Content-Length: 10\r\n", "abc"),
+       "The connection closed after 3 of 10 bytes of the reply body"},
+      {"length that is no number", reply("200 OK", "Content-Length: 1x\r\n", "a"),
+       "The reply's Content-Length \"1x\" is not a length"},
+      {"negative length", reply("200 OK", "Content-Length: -5\r\n", "a"),
+       "The reply's Content-Length \"-5\" is not a length"},
+      {"overflowing length", reply("200 OK", "Content-Length: 99999999999999999999\r\n", "a"),
+       "The reply's Content-Length \"99999999999999999999\" is not a length"},
+      {"bad chunk size", reply("200 OK", "Transfer-Encoding: chunked\r\n", "zz\r\nab\r\n"),
+       "The chunk size line \"zz\" holds no valid size"},
+      {"negative chunk size", reply("200 OK", "Transfer-Encoding: chunked\r\n", "FFFFFFFF\r\n"),
+       "The chunk size line \"FFFFFFFF\" holds no valid size"},
+      {"too many header lines", reply("200 OK", manyHeaders, ""), nullptr},
+      {"too many interim replies", interim + ok("late"),
+       "The server sent more than 8 interim replies to one request"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoopbackServer server(Script().expect("<call/>").send(c.reply));
+    try {
+      post(url(server));
+      ADD_FAILURE() << "no error";
+    } catch (const EIdHTTPProtocolException& error) {
+      ADD_FAILURE() << error.what();
+    } catch (const EIdException& error) {
+      if (c.message != nullptr) {
+        EXPECT_STREQ(error.what(), c.message);
+      }
+    }
+  }
+}
+
+TEST_F(HttpPost, ErrorBodyTextIsCapped) {
+  const std::string big(200 * 1024, 'e');
+  LoopbackServer server(Script().expect("<call/>").send(reply(
+      "500 Internal Server Error", "Content-Length: " + std::to_string(big.size()) + "\r\n", big)));
+  EXPECT_EQ(statusOf([&] { post(url(server)); }), 500);
+  EXPECT_EQ(body_, big.substr(0, 64 * 1024));
+}
+
+TEST_F(HttpPost, CredentialsStayWithTheOriginalServer) {
+  LoopbackServer elsewhere(Script().expect("<call/>").send(ok("other host")));
+  LoopbackServer origin(Script().expect("<call/>").send(
+      reply("302 Found", "Location: " + url(elsewhere, "/y") + "\r\nContent-Length: 0\r\n", "")));
+  http_.HandleRedirects = true;
+  http_.Request().BasicAuthentication = true;
+  http_.Request().Username = "user";
+  EXPECT_EQ(post(url(origin)), "other host");
+  EXPECT_NE(origin.received().find("Authorization: "), std::string::npos);
+  EXPECT_EQ(elsewhere.received().find("Authorization: "), std::string::npos);
+}
+
+TEST_F(HttpPost, RefusesLineBreaksAndBadPorts) {
+  LoopbackServer server(Script().expect("never"));
+  http_.Request().Username = "user\r\nX-Injected: 1";
+  http_.Request().BasicAuthentication = true;
+  EXPECT_THROW(post(url(server)), EIdException);
+  http_.Request().Username = "user";
+  http_.Request().UserAgent = std::string("agent\0x", 7);
+  EXPECT_THROW(post(url(server)), EIdException);
+  http_.Request().UserAgent = "agent";
+  EXPECT_THROW(post(url(server, "/a\r\nb")), EIdException);
+  try {
+    post("http://127.0.0.1:70000/x");
+    FAIL();
+  } catch (const EIdException& error) {
+    EXPECT_STREQ(error.what(), "The port \"70000\" is not a number from 0 to 65535");
+  }
+}
+
+TEST_F(HttpPost, RefusedConnectionIsASocketError) {
+  test::HeldPort bound(0, false);
+  try {
+    post("http://127.0.0.1:" + std::to_string(bound.port()) + "/x");
+    FAIL();
+  } catch (const EIdSocketError& error) {
+    EXPECT_EQ(error.LastError(), 10061);
+    EXPECT_STREQ(error.what(), "Socket Error # 10061\r\nConnection refused.");
+  }
+}
+
+}  // namespace
+}  // namespace td
