@@ -1,39 +1,11 @@
 #include "net/protocol_text.h"
 
-#include <charconv>
 #include <cstring>
+
+#include "platform/ascii.h"
 
 namespace td {
 namespace {
-
-char upperAscii(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (upperAscii(a[i]) != upperAscii(b[i])) return false;
-  }
-  return true;
-}
-
-std::string upperCopy(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) c = upperAscii(c);
-  return result;
-}
-
-// Control characters and blanks, as protocol text trims them.
-bool isTrimmed(char c) {
-  return static_cast<unsigned char>(c) <= ' ';
-}
-
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && isTrimmed(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isTrimmed(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 std::string cutAt(std::string& text, std::size_t position, std::size_t delimiterLength,
                   bool remove) {
@@ -50,27 +22,23 @@ std::string cutAt(std::string& text, std::size_t position, std::size_t delimiter
 }  // namespace
 
 bool TextIsSame(std::string_view a, std::string_view b) {
-  return equalIgnoringCase(a, b);
+  return ascii::equalsIgnoringCase(a, b);
 }
 
 std::string UpperCase(std::string_view text) {
-  return upperCopy(text);
+  std::string result(text);
+  for (char& c : result) c = ascii::toUpper(c);
+  return result;
 }
 
 std::string LowerCase(std::string_view text) {
   std::string result(text);
-  for (char& c : result) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  for (char& c : result) c = ascii::toLower(c);
   return result;
 }
 
 std::string TrimText(std::string_view text) {
-  std::size_t start = 0;
-  std::size_t end = text.size();
-  while (start < end && isTrimmed(text[start])) ++start;
-  while (end > start && isTrimmed(text[end - 1])) --end;
-  return std::string(text.substr(start, end - start));
+  return std::string(ascii::trim(text));
 }
 
 std::size_t FindText(std::string_view sub, std::string_view text) {
@@ -86,8 +54,9 @@ std::string SplitOff(std::string& text, std::string_view delimiter, bool remove,
 }
 
 std::string SplitOffIgnoringCase(std::string& text, std::string_view delimiter, bool remove) {
-  const std::size_t position = FindText(upperCopy(delimiter), upperCopy(text));
-  return cutAt(text, position, delimiter.size(), remove);
+  if (delimiter.empty()) return cutAt(text, 0, 0, remove);
+  const std::size_t at = ascii::findIgnoringCase(text, delimiter);
+  return cutAt(text, at == std::string_view::npos ? 0 : at + 1, delimiter.size(), remove);
 }
 
 std::size_t LastPosition(std::string_view sub, std::string_view text, std::int64_t start) {
@@ -95,7 +64,8 @@ std::size_t LastPosition(std::string_view sub, std::string_view text, std::int64
   const auto last = static_cast<std::int64_t>(text.size() - sub.size() + 1);
   if (start == -1 || start > last) start = last;
   for (std::int64_t position = start; position >= 1; --position) {
-    if (equalIgnoringCase(text.substr(static_cast<std::size_t>(position - 1), sub.size()), sub)) {
+    if (ascii::equalsIgnoringCase(text.substr(static_cast<std::size_t>(position - 1), sub.size()),
+                                  sub)) {
       return static_cast<std::size_t>(position);
     }
   }
@@ -105,7 +75,7 @@ std::size_t LastPosition(std::string_view sub, std::string_view text, std::int64
 int IndexInTextList(std::string_view text, const std::vector<std::string>& list,
                     bool caseSensitive) {
   for (std::size_t i = 0; i < list.size(); ++i) {
-    if (caseSensitive ? list[i] == text : equalIgnoringCase(list[i], text)) {
+    if (caseSensitive ? list[i] == text : ascii::equalsIgnoringCase(list[i], text)) {
       return static_cast<int>(i);
     }
   }
@@ -127,16 +97,11 @@ std::string LastChars(std::string_view text, std::int64_t n) {
 }
 
 std::optional<std::int64_t> ParseDecimal(std::string_view text) {
-  if (text.empty() || text.front() == '+') return std::nullopt;
-  std::int64_t value = 0;
-  const char* end = text.data() + text.size();
-  const auto [stop, error] = std::from_chars(text.data(), end, value, 10);
-  if (error != std::errc() || stop != end) return std::nullopt;
-  return value;
+  return ascii::parseDecimal(text);
 }
 
 bool IsDottedQuad(std::string_view text) {
-  std::string rest(trim(text));
+  std::string rest(ascii::trim(text));
   for (int part = 0; part < 4; ++part) {
     const std::optional<std::int64_t> value = ParseDecimal(SplitOff(rest, ".", true));
     if (!value || *value < 0 || *value > 255) return false;

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string_view>
+
+namespace td::ascii {
+
+// Text helpers for protocol and markup names on std::string_view. Case is folded for the
+// letters A to Z only, so the process locale (Turkish dotted i, say) never changes a match.
+
+constexpr char toUpper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+constexpr char toLower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+constexpr bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+constexpr bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (toUpper(a[i]) != toUpper(b[i])) return false;
+  }
+  return true;
+}
+
+constexpr bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && equalsIgnoringCase(text.substr(0, prefix.size()), prefix);
+}
+
+// Index of the first occurrence of sub at or after from, or npos; an empty sub is found at from.
+constexpr std::size_t findIgnoringCase(std::string_view text, std::string_view sub,
+                                       std::size_t from = 0) {
+  if (from > text.size() || sub.size() > text.size() - from) return std::string_view::npos;
+  for (std::size_t at = from; at + sub.size() <= text.size(); ++at) {
+    if (equalsIgnoringCase(text.substr(at, sub.size()), sub)) return at;
+  }
+  return std::string_view::npos;
+}
+
+// Blanks and control characters, as protocol lines and header values are trimmed.
+constexpr bool isSpaceOrControl(char c) {
+  return static_cast<unsigned char>(c) <= ' ';
+}
+
+// The white space of markup and numbers: space, tab, CR and LF.
+constexpr bool isBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// Without blanks and control characters at either end.
+constexpr std::string_view trim(std::string_view text) {
+  while (!text.empty() && isSpaceOrControl(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isSpaceOrControl(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// Without space, tab, CR and LF at either end; other control characters stay.
+constexpr std::string_view trimBlanks(std::string_view text) {
+  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// ASCII decimal with an optional "-" and nothing else (no blanks, no "+", no octal or hex),
+// within [minimum, maximum]; nullopt otherwise, also on overflow.
+inline std::optional<std::int64_t> parseDecimal(
+    std::string_view text, std::int64_t minimum = std::numeric_limits<std::int64_t>::min(),
+    std::int64_t maximum = std::numeric_limits<std::int64_t>::max()) {
+  if (text.empty() || text.front() == '+') return std::nullopt;
+  std::int64_t value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value, 10);
+  if (error != std::errc() || stop != end) return std::nullopt;
+  if (value < minimum || value > maximum) return std::nullopt;
+  return value;
+}
+
+// A TCP port number, 0 to 65535, in plain decimal.
+inline std::optional<int> parsePort(std::string_view text) {
+  const auto value = parseDecimal(text, 0, 65535);
+  return value ? std::optional<int>(static_cast<int>(*value)) : std::nullopt;
+}
+
+}  // namespace td::ascii
