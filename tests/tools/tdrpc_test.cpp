@@ -13,34 +13,34 @@
 namespace td::tdrpc {
 namespace {
 
-TEST(TdrpcUrl, SplitsServiceUrls) {
-  struct Case {
+// The URL rules themselves are tested with the parser in http; here tdrpc's own default path
+// and wording.
+TEST(TdrpcUrl, DefaultPathAndMessages) {
+  const ServiceUrl url = parseServiceUrl("https://h:8443");
+  EXPECT_EQ(url.host, "h");
+  EXPECT_EQ(url.port, 8443);
+  EXPECT_EQ(url.endPoint, "/");
+  EXPECT_TRUE(url.https);
+
+  const struct {
     const char* url;
-    const char* host;
-    int port;
-    const char* endPoint;
-    bool tls;
-  };
-  const Case cases[] = {
-      {"http://keys.tandrel.example", "keys.tandrel.example", 80, "/", false},
-      {"http://127.0.0.1:8080/tdkeys/xmlserver.php", "127.0.0.1", 8080, "/tdkeys/xmlserver.php",
-       false},
-      {"https://keys.tandrel.example/x", "keys.tandrel.example", 443, "/x", true},
-      {"https://h:8443", "h", 8443, "/", true},
+    const char* message;
+  } cases[] = {
+      {"http://h/a b", "the URL \"http://h/a b\" holds a blank or a control character"},
+      {"ftp://h/", "the URL \"ftp://h/\" must start with http:// or https://"},
+      {"http://user:pw@h/", "the URL must not carry user info; use --user and --password"},
+      {"http:///x", "the URL \"http:///x\" has no host"},
+      {"http://h:-1/", "bad port \"-1\" in http://h:-1/"},
+      {"http://h:1:2", "bad port \"1:2\" in http://h:1:2"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);
-    const ServiceUrl url = parseServiceUrl(c.url);
-    EXPECT_EQ(url.host, c.host);
-    EXPECT_EQ(url.port, c.port);
-    EXPECT_EQ(url.endPoint, c.endPoint);
-    EXPECT_EQ(url.tls, c.tls);
-  }
-  for (const char* bad :
-       {"ftp://h/", "h:80", "http://user:pw@h/", "http://h:0/", "http://h:65536/", "http://h:-1/",
-        "http://h:8x/", "http://h/a b", "http://h/\x01", "http:///x"}) {
-    SCOPED_TRACE(bad);
-    EXPECT_THROW(parseServiceUrl(bad), UsageError);
+    try {
+      parseServiceUrl(c.url);
+      ADD_FAILURE() << "accepted";
+    } catch (const UsageError& error) {
+      EXPECT_STREQ(error.what(), c.message);
+    }
   }
 }
 

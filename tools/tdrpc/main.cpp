@@ -59,12 +59,12 @@ std::string fromEnvironment(const char* name) {
 
 void configure(td::TRPCClient& client, Options& options, CLI::App& app) {
   using td::tdrpc::UsageError;
-  const td::tdrpc::ServiceUrl url = td::tdrpc::parseServiceUrl(options.url);
+  const td::ServiceUrl url = td::tdrpc::parseServiceUrl(options.url);
   client.setHostName(url.host);
   client.setHostPort(url.port);
   client.setEndPoint(url.endPoint);
-  client.setSSLEnabled(url.tls);
-  if (url.tls) client.setSSLMethod(td::sslvTLSv1);
+  client.setSSLEnabled(url.https);
+  if (url.https) client.setSSLMethod(td::sslvTLSv1);
   client.setSSLVerifyServer(!options.insecure);
   client.setSSLRootCertFile(options.caCertificate);
 

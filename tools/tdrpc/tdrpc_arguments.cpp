@@ -192,33 +192,24 @@ struct ClientAsContainer {
 }  // namespace
 
 ServiceUrl parseServiceUrl(std::string_view url) {
-  for (unsigned char c : url) {
-    if (isControlOrBlank(c)) {
-      throw UsageError("the URL \"" + std::string(url) + "\" holds a blank or a control character");
+  try {
+    return td::parseServiceUrl(url, "/");
+  } catch (const EServiceUrl& error) {
+    const std::string quoted = "the URL \"" + std::string(url) + "\"";
+    switch (error.fault()) {
+      case ServiceUrlFault::BlankOrControl:
+        throw UsageError(quoted + " holds a blank or a control character");
+      case ServiceUrlFault::Scheme:
+        throw UsageError(quoted + " must start with http:// or https://");
+      case ServiceUrlFault::UserInfo:
+        throw UsageError("the URL must not carry user info; use --user and --password");
+      case ServiceUrlFault::NoHost:
+        throw UsageError(quoted + " has no host");
+      case ServiceUrlFault::Port:
+        break;
     }
+    throw UsageError("bad port \"" + error.portText() + "\" in " + std::string(url));
   }
-  ServiceUrl result;
-  std::string_view rest;
-  if (url.substr(0, 7) == "http://") {
-    rest = url.substr(7);
-  } else if (url.substr(0, 8) == "https://") {
-    rest = url.substr(8);
-    result.tls = true;
-    result.port = 443;
-  } else {
-    throw UsageError("the URL \"" + std::string(url) + "\" must start with http:// or https://");
-  }
-  const std::size_t slash = rest.find('/');
-  const std::string_view authority = rest.substr(0, slash);
-  if (slash != std::string_view::npos) result.endPoint = std::string(rest.substr(slash));
-  if (authority.find('@') != std::string_view::npos) {
-    throw UsageError("the URL must not carry user info; use --user and --password");
-  }
-  const std::size_t colon = authority.find(':');
-  result.host = std::string(authority.substr(0, colon));
-  if (result.host.empty()) throw UsageError("the URL \"" + std::string(url) + "\" has no host");
-  if (colon != std::string_view::npos) result.port = parsePort(authority.substr(colon + 1), url);
-  return result;
 }
 
 HostPort parseHostPort(std::string_view text) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "http/service_url.h"
 #include "platform/exception.h"
 #include "xmlrpc/rpc_client.h"
 
@@ -14,15 +15,8 @@ class UsageError : public Exception {
   using Exception::Exception;
 };
 
-struct ServiceUrl {
-  std::string host;
-  int port = 80;
-  std::string endPoint = "/";
-  bool tls = false;
-};
-
-// "http://host[:port][/path]" or "https://..."; raises UsageError for user info, other
-// schemes, bad ports, blanks and control characters.
+// The service URL as td::parseServiceUrl reads it, with the path "/" when none is given;
+// raises UsageError in tdrpc's words.
 ServiceUrl parseServiceUrl(std::string_view url);
 
 struct HostPort {

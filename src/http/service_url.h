@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "http/uri.h"
+
+namespace td {
+
+// Where a program sends its calls, read from a URL its user typed.
+struct ServiceUrl {
+  std::string host;
+  int port = 80;
+  std::string endPoint;
+  bool https = false;
+};
+
+// Why a service URL was refused; each program words the reason for its own users.
+enum class ServiceUrlFault { BlankOrControl, Scheme, UserInfo, NoHost, Port };
+
+class EServiceUrl : public EIdURIException {
+ public:
+  EServiceUrl(ServiceUrlFault fault, std::string_view url, std::string portText = {});
+
+  ServiceUrlFault fault() const { return fault_; }
+  // The text after the host's ":" when the port is at fault.
+  const std::string& portText() const { return portText_; }
+
+ private:
+  ServiceUrlFault fault_;
+  std::string portText_;
+};
+
+// "http://host[:port][/path]" or "https://host[:port][/path]", split as the HTTP engine splits
+// it (TIdURI). The port defaults to the scheme's (80, 443), the path to defaultEndPoint; the
+// path is kept as typed, with backslashes read as slashes. Raises EServiceUrl for blanks or
+// control characters anywhere, another scheme (or one not in lower case), user information
+// (also an empty one), no host, and a port that is not 1 to 65535 in at most six digits.
+ServiceUrl parseServiceUrl(std::string_view url, std::string_view defaultEndPoint);
+
+}  // namespace td

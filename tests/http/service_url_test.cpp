@@ -1,0 +1,88 @@
+#include "http/service_url.h"
+
+#include <gtest/gtest.h>
+
+namespace td {
+namespace {
+
+constexpr const char* kDefault = "/default/end.point";
+
+// The cases the program's --service and tdrpc's URL each had, and those where their readings
+// differed (the stricter one holds).
+TEST(ServiceUrl, SplitsHostPortEndPointAndScheme) {
+  const struct {
+    const char* url;
+    const char* host;
+    int port;
+    const char* endPoint;
+    bool https;
+  } cases[] = {
+      {"http://127.0.0.1:8080", "127.0.0.1", 8080, kDefault, false},
+      {"http://keys.example/other/path", "keys.example", 80, "/other/path", false},
+      {"https://keys.example", "keys.example", 443, kDefault, true},
+      {"https://keys.example:8443/", "keys.example", 8443, "/", true},
+      {"http://h:1/x", "h", 1, "/x", false},
+      {"http://127.0.0.1:8080/tdkeys/xmlserver.php", "127.0.0.1", 8080, "/tdkeys/xmlserver.php",
+       false},
+      {"https://keys.tandrel.example/x", "keys.tandrel.example", 443, "/x", true},
+      {"https://h:8443", "h", 8443, kDefault, true},
+      {"http://h:000080/x?a=b&c", "h", 80, "/x?a=b&c", false},
+      {"http://h:65535/a@b:c", "h", 65535, "/a@b:c", false},
+      // The engine reads a backslash as a slash, so the host ends there.
+      {"http://h\\x\\y", "h", 80, "/x/y", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    const ServiceUrl url = parseServiceUrl(c.url, kDefault);
+    EXPECT_EQ(url.host, c.host);
+    EXPECT_EQ(url.port, c.port);
+    EXPECT_EQ(url.endPoint, c.endPoint);
+    EXPECT_EQ(url.https, c.https);
+  }
+}
+
+TEST(ServiceUrl, RefusesWithTheReason) {
+  using enum ServiceUrlFault;
+  const struct {
+    const char* url;
+    ServiceUrlFault fault;
+    const char* portText;
+  } cases[] = {
+      {"http://ho st/", BlankOrControl, ""},
+      {"http://host/a\r\nX: y", BlankOrControl, ""},
+      {"http://h/\x01", BlankOrControl, ""},
+      {"http://h/\x7F", BlankOrControl, ""},
+      {"ftp://host", Scheme, ""},
+      {"host:80", Scheme, ""},
+      {"HTTP://host", Scheme, ""},
+      {"http:\\\\host", Scheme, ""},
+      {"http://u:p@host", UserInfo, ""},
+      {"http://user:pw@h:8x/", UserInfo, ""},
+      {"http://@host", UserInfo, ""},
+      {"http://", NoHost, ""},
+      {"http://:80", NoHost, ""},
+      {"http:///x", NoHost, ""},
+      {"http://host:0", Port, "0"},
+      {"http://host:65536", Port, "65536"},
+      {"http://h:-1/", Port, "-1"},
+      {"http://host:+80", Port, "+80"},
+      {"http://host:8x", Port, "8x"},
+      {"http://host:", Port, ""},
+      {"http://h:0000080", Port, "0000080"},
+      // The first ":" ends the host, so this is no host "h:1" on port 2.
+      {"http://h:1:2", Port, "1:2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    try {
+      parseServiceUrl(c.url, kDefault);
+      ADD_FAILURE() << "accepted";
+    } catch (const EServiceUrl& error) {
+      EXPECT_EQ(error.fault(), c.fault);
+      EXPECT_EQ(error.portText(), c.portText);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace td
