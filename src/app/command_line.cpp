@@ -1,104 +1,175 @@
 #include "app/command_line.h"
 
+#include <QCommandLineOption>
+#include <QCommandLineParser>
 #include <algorithm>
+#include <map>
 
 #include "app/key_service.h"
+#include "platform/ascii.h"
 
 namespace td {
 namespace {
 
-bool isDigits(std::string_view text) {
-  return !text.empty() &&
-         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+// Arguments pass through Latin-1, which maps every byte to one character and back, so that a
+// message quotes the argument byte for byte whatever its encoding.
+QString toQString(std::string_view text) {
+  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// Decimal digits only, so "+5", " 5" and "0x10" are refused; the limit guards the sum.
-std::optional<std::uint32_t> parseBounded(std::string_view text, std::uint32_t maximum) {
-  if (!isDigits(text) || text.size() > 6) return std::nullopt;
-  std::uint32_t value = 0;
-  for (const char c : text) value = value * 10 + static_cast<std::uint32_t>(c - '0');
-  if (value > maximum) return std::nullopt;
-  return value;
+std::string toBytes(const QString& text) {
+  return text.toLatin1().toStdString();
+}
+
+struct Options {
+  QCommandLineOption service{
+      QStringLiteral("service"),
+      QStringLiteral("use another key service: http://host[:port][/path] or https://...;\n"
+                     "the path defaults to ") +
+          toQString(kServiceEndPoint),
+      QStringLiteral("URL")};
+  QCommandLineOption key{QStringLiteral("key"),
+                         QStringLiteral("preset the dongle number (0 to 65535)"),
+                         QStringLiteral("N")};
+  QCommandLineOption help{QStringList{QStringLiteral("h"), QStringLiteral("help")},
+                          QStringLiteral("show this text")};
+  QCommandLineOption version{QStringLiteral("version"),
+                             QStringLiteral("show the program's name and version")};
+
+  QList<QCommandLineOption> inHelpOrder() const { return {service, key, help, version}; }
+};
+
+// Plain decimal without a sign ("-0" is refused too) in at most six digits, as the program
+// has always read it.
+std::optional<std::uint16_t> keyNumber(std::string_view text) {
+  if (text.size() > 6 || text.starts_with('-')) return std::nullopt;
+  const auto value = ascii::parseDecimal(text, 0, 65535);
+  if (!value) return std::nullopt;
+  return static_cast<std::uint16_t>(*value);
+}
+
+ServiceUrl serviceUrl(const std::string& url) {
+  try {
+    return parseServiceUrl(url, kServiceEndPoint);
+  } catch (const EServiceUrl& error) {
+    const char* why = "";
+    switch (error.fault()) {
+      case ServiceUrlFault::BlankOrControl:
+        why = "blanks and control characters are not allowed";
+        break;
+      case ServiceUrlFault::Scheme:
+        why = "the URL must start with http:// or https://";
+        break;
+      case ServiceUrlFault::UserInfo:
+        why = "user information belongs in no URL; the program has its own credentials";
+        break;
+      case ServiceUrlFault::NoHost:
+        why = "the host name is missing";
+        break;
+      case ServiceUrlFault::Port:
+        why = "the port must be a number from 1 to 65535";
+        break;
+    }
+    throw EUsageError("--service " + url + ": " + why);
+  }
+}
+
+// Whether the parser's name for an unknown option came from this argument: "--name" or
+// "--name=value", or one letter of a group of short options such as "-hx".
+bool namesOption(std::string_view argument, std::string_view name) {
+  if (argument.starts_with("--")) {
+    argument.remove_prefix(2);
+    return argument.substr(0, argument.find('=')) == name;
+  }
+  return argument.starts_with('-') && name.size() == 1 &&
+         argument.find(name, 1) != std::string_view::npos;
+}
+
+// The first argument the parser could not place (an unknown option or an argument that is
+// no option), as typed; empty when there is none.
+std::string strayArgument(const QCommandLineParser& parser,
+                          const std::vector<std::string>& arguments) {
+  std::vector<std::string> unknown;
+  for (const QString& name : parser.unknownOptionNames()) unknown.push_back(toBytes(name));
+  const QStringList positional = parser.positionalArguments();
+  for (const std::string& argument : arguments) {
+    if (positional.contains(toQString(argument)) ||
+        std::any_of(unknown.begin(), unknown.end(),
+                    [&](const std::string& name) { return namesOption(argument, name); })) {
+      return argument;
+    }
+  }
+  return {};
+}
+
+// "--help=1" and the like: a value given to a switch, which the parser refuses.
+bool isSwitchWithValue(std::string_view argument) {
+  if (!argument.starts_with("--")) return false;
+  const std::size_t equals = argument.find('=');
+  const std::string_view name = argument.substr(2, equals - 2);
+  return equals != std::string_view::npos && (name == "h" || name == "help" || name == "version");
 }
 
 }  // namespace
 
-ServiceAddress parseServiceUrl(std::string_view url) {
-  const auto bad = [&](const std::string& why) {
-    return EUsageError("--service " + std::string(url) + ": " + why);
-  };
-  if (std::any_of(url.begin(), url.end(),
-                  [](char c) { return static_cast<unsigned char>(c) <= ' ' || c == 0x7F; })) {
-    throw bad("blanks and control characters are not allowed");
-  }
-  ServiceAddress address;
-  std::string_view rest = url;
-  if (rest.starts_with("http://")) {
-    rest.remove_prefix(7);
-  } else if (rest.starts_with("https://")) {
-    rest.remove_prefix(8);
-    address.https = true;
-    address.port = 443;
-  } else {
-    throw bad("the URL must start with http:// or https://");
-  }
-  const std::size_t slash = rest.find('/');
-  const std::string_view authority = rest.substr(0, slash);
-  address.endPoint = slash == std::string_view::npos ? std::string(kServiceEndPoint)
-                                                     : std::string(rest.substr(slash));
-  if (authority.find('@') != std::string_view::npos) {
-    throw bad("user information belongs in no URL; the program has its own credentials");
-  }
-  const std::size_t colon = authority.rfind(':');
-  address.host = std::string(authority.substr(0, colon));
-  if (address.host.empty()) throw bad("the host name is missing");
-  if (colon != std::string_view::npos) {
-    const auto port = parseBounded(authority.substr(colon + 1), 65535);
-    if (!port || *port == 0) throw bad("the port must be a number from 1 to 65535");
-    address.port = static_cast<std::int32_t>(*port);
-  }
-  return address;
-}
-
 CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
-  CommandLine line;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    auto value = [&]() -> const std::string& {
-      if (i + 1 >= arguments.size()) throw EUsageError(argument + " needs a value");
-      return arguments[++i];
-    };
-    if (argument == "--help" || argument == "-h") {
-      line.help = true;
-    } else if (argument == "--version") {
-      line.version = true;
-    } else if (argument == "--service") {
-      line.service = parseServiceUrl(value());
-    } else if (argument == "--key") {
-      const std::string& text = value();
-      const auto key = parseBounded(text, 65535);
-      if (!key) throw EUsageError("--key " + text + ": the dongle number is from 0 to 65535");
-      line.keyNumber = static_cast<std::uint16_t>(*key);
+  const Options options;
+  QCommandLineParser parser;
+  parser.addOptions(options.inHelpOrder());
+  QStringList line{QStringLiteral("tandrel-keys")};
+  for (const std::string& argument : arguments) line << toQString(argument);
+  const bool parsed = parser.parse(line);
+
+  if (const std::string stray = strayArgument(parser, arguments); !stray.empty()) {
+    throw EUsageError("unknown argument " + stray);
+  }
+  if (!parsed) {
+    // Left are a switch given a value and a value missing after the last argument.
+    const auto withValue = std::find_if(arguments.begin(), arguments.end(), isSwitchWithValue);
+    if (withValue != arguments.end()) throw EUsageError("unknown argument " + *withValue);
+    throw EUsageError(arguments.back() + " needs a value");
+  }
+
+  // Values are checked in the order they were given, so the message names the first bad one.
+  CommandLine commandLine;
+  std::map<QString, qsizetype> used;
+  for (const QString& name : parser.optionNames()) {
+    if (options.help.names().contains(name)) {
+      commandLine.help = true;
+    } else if (options.version.names().contains(name)) {
+      commandLine.version = true;
     } else {
-      throw EUsageError("unknown argument " + argument);
+      const std::string value = toBytes(parser.values(name).at(used[name]++));
+      if (name == options.service.names().front()) {
+        commandLine.service = serviceUrl(value);
+      } else {
+        commandLine.keyNumber = keyNumber(value);
+        if (!commandLine.keyNumber) {
+          throw EUsageError("--key " + value + ": the dongle number is from 0 to 65535");
+        }
+      }
     }
   }
-  return line;
+  return commandLine;
 }
 
 std::string usageText() {
-  return "Usage: tandrel-keys [--service URL] [--key N]\n"
-         "       tandrel-keys --help | --version\n"
-         "\n"
-         "Shows what the Tandrel Dongle Server holds for your licence key.\n"
-         "\n"
-         "  --service URL  use another key service: http://host[:port][/path] or https://...;\n"
-         "                 the path defaults to " +
-         std::string(kServiceEndPoint) +
-         "\n"
-         "  --key N        preset the dongle number (0 to 65535)\n"
-         "  --help         show this text\n"
-         "  --version      show the program's name and version\n";
+  std::string text =
+      "Usage: tandrel-keys [--service URL] [--key N]\n"
+      "       tandrel-keys --help | --version\n"
+      "\n"
+      "Shows what the Tandrel Dongle Server holds for your licence key.\n"
+      "\n";
+  constexpr int kNameWidth = 15;
+  for (const QCommandLineOption& option : Options().inHelpOrder()) {
+    QString name = QStringLiteral("--") + option.names().back();
+    if (!option.valueName().isEmpty()) name += QLatin1Char(' ') + option.valueName();
+    const QString indent = QStringLiteral("\n  ") + QString(kNameWidth, QLatin1Char(' '));
+    QString description = option.description();
+    description.replace(QLatin1Char('\n'), indent);
+    text += toBytes(QStringLiteral("  ") + name.leftJustified(kNameWidth) + description) + "\n";
+  }
+  return text;
 }
 
 }  // namespace td

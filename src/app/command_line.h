@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "http/service_url.h"
 #include "platform/exception.h"
 
 namespace td {
@@ -16,28 +16,18 @@ class EUsageError : public Exception {
   using Exception::Exception;
 };
 
-// Where --service points the calls.
-struct ServiceAddress {
-  std::string host;
-  std::int32_t port = 80;
-  std::string endPoint;
-  bool https = false;
-};
-
 struct CommandLine {
   bool help = false;
   bool version = false;
-  std::optional<ServiceAddress> service;
+  // Where --service points the calls; its path defaults to the key service's end point.
+  std::optional<ServiceUrl> service;
   std::optional<std::uint16_t> keyNumber;
 };
 
-// Raises EUsageError for an unknown option, a missing value or a bad URL or dongle number.
+// The arguments after the program's name, read by QCommandLineParser (no application object
+// needed). Raises EUsageError for an unknown option or a stray argument, a missing value, and
+// a bad URL or dongle number, naming the argument as typed.
 CommandLine parseCommandLine(const std::vector<std::string>& arguments);
-
-// "http://host[:port][/path]" or "https://…"; the port defaults to the scheme's, the path to
-// the key service's usual end point. User information, other schemes, ports outside 1 to
-// 65535 and blanks or control characters raise EUsageError.
-ServiceAddress parseServiceUrl(std::string_view url);
 
 std::string usageText();
 

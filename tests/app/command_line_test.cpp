@@ -7,36 +7,70 @@
 namespace td {
 namespace {
 
-TEST(CommandLine, ServiceUrlSetsHostPortEndPointAndScheme) {
+// The URL rules themselves are tested with the parser in http; here the program's own
+// default path and wording.
+TEST(CommandLine, ServiceDefaultsToTheKeyServiceEndPoint) {
+  const CommandLine line = parseCommandLine({"--service", "https://keys.example"});
+  ASSERT_TRUE(line.service);
+  EXPECT_EQ(line.service->host, "keys.example");
+  EXPECT_EQ(line.service->port, 443);
+  EXPECT_EQ(line.service->endPoint, "/tdkeys/xmlserver.php");
+  EXPECT_TRUE(line.service->https);
+}
+
+TEST(CommandLine, MessagesNameTheFirstBadArgumentAsTyped) {
   const struct {
-    const char* url;
-    const char* host;
-    int port;
-    const char* endPoint;
-    bool https;
+    std::vector<std::string> arguments;
+    const char* message;
   } cases[] = {
-      {"http://127.0.0.1:8080", "127.0.0.1", 8080, "/tdkeys/xmlserver.php", false},
-      {"http://keys.example/other/path", "keys.example", 80, "/other/path", false},
-      {"https://keys.example", "keys.example", 443, "/tdkeys/xmlserver.php", true},
-      {"https://keys.example:8443/", "keys.example", 8443, "/", true},
+      {{"--bogus"}, "unknown argument --bogus"},
+      {{"--bogus=1", "--help"}, "unknown argument --bogus=1"},
+      {{"extra", "--bogus"}, "unknown argument extra"},
+      {{"--help", "extra"}, "unknown argument extra"},
+      {{"-hx"}, "unknown argument -hx"},
+      {{"-"}, "unknown argument -"},
+      {{"--help=1"}, "unknown argument --help=1"},
+      {{"--key"}, "--key needs a value"},
+      {{"--version", "--service"}, "--service needs a value"},
+      {{"--key", "70000"}, "--key 70000: the dongle number is from 0 to 65535"},
+      {{"--key", "0000001"}, "--key 0000001: the dongle number is from 0 to 65535"},
+      {{"--key", "1", "--key", "-0"}, "--key -0: the dongle number is from 0 to 65535"},
+      {{"--key", "caf\xE9"}, "--key caf\xE9: the dongle number is from 0 to 65535"},
+      {{"--key", "--service"}, "--key --service: the dongle number is from 0 to 65535"},
+      {{"--service", "ftp://h", "--key", "x"},
+       "--service ftp://h: the URL must start with http:// or https://"},
+      {{"--service", "http://h s"},
+       "--service http://h s: blanks and control characters are not allowed"},
+      {{"--service", "http://u@h"},
+       "--service http://u@h: user information belongs in no URL; the program has its own "
+       "credentials"},
+      {{"--service", "http://:1"}, "--service http://:1: the host name is missing"},
+      {{"--service", "http://h:1:2"},
+       "--service http://h:1:2: the port must be a number from 1 to 65535"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.url);
-    const ServiceAddress address = parseServiceUrl(c.url);
-    EXPECT_EQ(address.host, c.host);
-    EXPECT_EQ(address.port, c.port);
-    EXPECT_EQ(address.endPoint, c.endPoint);
-    EXPECT_EQ(address.https, c.https);
+    SCOPED_TRACE(c.message);
+    try {
+      parseCommandLine(c.arguments);
+      ADD_FAILURE() << "accepted";
+    } catch (const EUsageError& error) {
+      EXPECT_STREQ(error.what(), c.message);
+    }
   }
 }
 
-TEST(CommandLine, BadServiceUrlsAreUsageErrors) {
-  for (const char* url : {"ftp://host", "host:80", "http://", "http://:80", "http://host:0",
-                          "http://host:65536", "http://host:8x", "http://host:", "http://u:p@host",
-                          "http://ho st/", "http://host/a\r\nX: y", "http://host:+80"}) {
-    SCOPED_TRACE(url);
-    EXPECT_THROW(parseServiceUrl(url), EUsageError);
-  }
+TEST(CommandLine, UsageText) {
+  EXPECT_EQ(usageText(),
+            "Usage: tandrel-keys [--service URL] [--key N]\n"
+            "       tandrel-keys --help | --version\n"
+            "\n"
+            "Shows what the Tandrel Dongle Server holds for your licence key.\n"
+            "\n"
+            "  --service URL  use another key service: http://host[:port][/path] or https://...;\n"
+            "                 the path defaults to /tdkeys/xmlserver.php\n"
+            "  --key N        preset the dongle number (0 to 65535)\n"
+            "  --help         show this text\n"
+            "  --version      show the program's name and version\n");
 }
 
 TEST(CommandLine, OptionsAndTheirErrors) {
@@ -46,7 +80,9 @@ TEST(CommandLine, OptionsAndTheirErrors) {
   EXPECT_EQ(*line.keyNumber, 65535);
   EXPECT_FALSE(line.help || line.version);
   EXPECT_TRUE(parseCommandLine({"--help"}).help);
+  EXPECT_TRUE(parseCommandLine({"-h"}).help);
   EXPECT_TRUE(parseCommandLine({"--version"}).version);
+  EXPECT_EQ(*parseCommandLine({"--key", "1", "--key", "000002"}).keyNumber, 2);
 
   const std::vector<std::vector<std::string>> bad = {
       {"--key"},     {"--key", "65536"}, {"--key", "-1"}, {"--key", "70000"},
