@@ -1,5 +1,6 @@
 #include "platform/date_time.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 
@@ -8,56 +9,32 @@
 namespace td {
 namespace {
 
+using std::chrono::sys_days;
+using std::chrono::year_month_day;
+
 constexpr std::int64_t kMillisecondsPerDay = 86'400'000;
-// Day number of 1 January 1970 in the 1899-12-30 count.
-constexpr std::int64_t kUnixEpochDay = 25'569;
+constexpr sys_days kDayZero{std::chrono::year{1899} / std::chrono::December / 30};
 
-// Days since 1 January 1970 of a proleptic Gregorian date.
-std::int64_t daysFromCivil(std::int64_t year, unsigned month, unsigned day) {
-  year -= month <= 2;
-  const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
-  const auto yearOfEra = static_cast<unsigned>(year - era * 400);
-  const unsigned dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
-  const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-  return era * 146097 + static_cast<std::int64_t>(dayOfEra) - 719468;
+// The day number of a proleptic Gregorian date in the 1899-12-30 count.
+constexpr std::int64_t dayNumber(year_month_day date) {
+  return (sys_days{date} - kDayZero).count();
 }
 
-void civilFromDays(std::int64_t days, int& year, int& month, int& day) {
-  days += 719468;
-  const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-  const auto dayOfEra = static_cast<unsigned>(days - era * 146097);
-  const unsigned yearOfEra =
-      (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-  const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-  const unsigned monthIndex = (5 * dayOfYear + 2) / 153;
-  day = static_cast<int>(dayOfYear - (153 * monthIndex + 2) / 5 + 1);
-  month = static_cast<int>(monthIndex < 10 ? monthIndex + 3 : monthIndex - 9);
-  year = static_cast<int>(static_cast<std::int64_t>(yearOfEra) + era * 400 + (month <= 2));
-}
-
-const std::int64_t kFirstDay = daysFromCivil(1, 1, 1) + kUnixEpochDay;
-const std::int64_t kLastDay = daysFromCivil(9999, 12, 31) + kUnixEpochDay;
+constexpr std::int64_t kFirstDay = dayNumber(std::chrono::year{1} / std::chrono::January / 1);
+constexpr std::int64_t kLastDay = dayNumber(std::chrono::year{9999} / std::chrono::December / 31);
 
 }  // namespace
 
-bool isLeapYear(int year) {
-  return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-}
-
-int daysInMonth(int year, int month) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (month < 1 || month > 12) return 0;
-  return month == 2 && isLeapYear(year) ? 29 : kDays[month - 1];
-}
-
 DateTime encodeDate(int year, int month, int day) {
-  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
-      day > daysInMonth(year, month)) {
+  // The range checks come first: chrono keeps a month or a day in 8 bits and would wrap.
+  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31) {
     throw DateEncodeError(year, month, day);
   }
-  return static_cast<double>(
-      daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) +
-      kUnixEpochDay);
+  const year_month_day date{std::chrono::year{year},
+                            std::chrono::month{static_cast<unsigned>(month)},
+                            std::chrono::day{static_cast<unsigned>(day)}};
+  if (!date.ok()) throw DateEncodeError(year, month, day);
+  return static_cast<double>(dayNumber(date));
 }
 
 DateTime encodeTime(int hour, int minute, int second, int millisecond) {
@@ -84,8 +61,11 @@ DateTimeFields decodeDateTime(DateTime value) {
   }
   if (day > kLastDay) throw DateEncodeError(value);
 
+  const year_month_day date{kDayZero + std::chrono::days{day}};
   DateTimeFields fields;
-  civilFromDays(day - kUnixEpochDay, fields.year, fields.month, fields.day);
+  fields.year = static_cast<int>(date.year());
+  fields.month = static_cast<int>(static_cast<unsigned>(date.month()));
+  fields.day = static_cast<int>(static_cast<unsigned>(date.day()));
   fields.millisecond = static_cast<int>(inDay % 1000);
   inDay /= 1000;
   fields.second = static_cast<int>(inDay % 60);

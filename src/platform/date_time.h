@@ -18,9 +18,6 @@ struct DateTimeFields {
   int millisecond = 0;
 };
 
-bool isLeapYear(int year);
-int daysInMonth(int year, int month);
-
 // Raise DateEncodeError / TimeEncodeError for fields that make no date (years 1 to 9999) or
 // no time of day.
 DateTime encodeDate(int year, int month, int day);

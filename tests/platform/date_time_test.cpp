@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "platform/errors.h"
@@ -78,6 +79,38 @@ TEST(DateTime, DecodeRejectsValuesWithoutADate) {
   }
   // The last millisecond of 9999 would round into the year 10000.
   EXPECT_THROW(decodeDateTime(2958466.0 - 1e-10), DateEncodeError);
+}
+
+// Every day of the years 1 to 9999, counted by an odometer of its own: each date encodes to
+// the next day number and decodes back, the time of day included.
+TEST(DateTime, EveryDayAgreesWithACountedCalendar) {
+  const auto monthLength = [](int year, int month) {
+    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && leap ? 29 : kDays[month - 1];
+  };
+  int year = 1, month = 1, day = 1;
+  std::int64_t checked = 0;
+  for (std::int64_t number = -693593; number <= 2958465; ++number, ++checked) {
+    const DateTime encoded = encodeDate(year, month, day);
+    const DateTimeFields fields = decodeDateTime(static_cast<double>(number) + 0.75);
+    if (encoded != static_cast<double>(number) || fields.year != year || fields.month != month ||
+        fields.day != day || fields.hour != 18 || fields.minute != 0) {
+      ADD_FAILURE() << year << "-" << month << "-" << day << " is day " << number << ", encoded "
+                    << encoded << ", decoded " << fields.year << "-" << fields.month << "-"
+                    << fields.day << " " << fields.hour << ":" << fields.minute;
+      break;
+    }
+    if (++day > monthLength(year, month)) {
+      day = 1;
+      if (++month > 12) {
+        month = 1;
+        ++year;
+      }
+    }
+  }
+  EXPECT_EQ(checked, 3652059);
+  EXPECT_EQ(year, 10000);
 }
 
 }  // namespace
