@@ -136,14 +136,7 @@ bool TIdNetscapeCookie::PathMatches(std::string_view path) const {
 }
 
 void TIdNetscapeCookie::Assign(const TIdNetscapeCookie& source) {
-  CookieText = source.CookieText;
-  CookieDomain = source.CookieDomain;
-  CookieExpires = source.CookieExpires;
-  CookieName = source.CookieName;
-  CookiePath = source.CookiePath;
-  Secure = source.Secure;
-  CookieValue = source.CookieValue;
-  Kind = source.Kind;
+  *this = source;
 }
 
 std::string TIdCookieRFC2109::ServerText() const {
@@ -182,11 +175,10 @@ void TIdCookieRFC2109::LoadAttributes(const TIdCookieAttributes& attributes) {
 }
 
 void TIdCookieRFC2109::Assign(const TIdNetscapeCookie& source) {
-  TIdNetscapeCookie::Assign(source);
   if (const auto* versioned = dynamic_cast<const TIdCookieRFC2109*>(&source)) {
-    Comment = versioned->Comment;
-    MaxAge = versioned->MaxAge;
-    Version = versioned->Version;
+    *this = *versioned;
+  } else {
+    TIdNetscapeCookie::Assign(source);
   }
 }
 
@@ -212,11 +204,10 @@ void TIdCookieRFC2965::LoadAttributes(const TIdCookieAttributes& attributes) {
 }
 
 void TIdCookieRFC2965::Assign(const TIdNetscapeCookie& source) {
-  TIdCookieRFC2109::Assign(source);
   if (const auto* second = dynamic_cast<const TIdCookieRFC2965*>(&source)) {
-    CommentURL = second->CommentURL;
-    DiscardFlag = second->DiscardFlag;
-    PortList = second->PortList;
+    *this = *second;
+  } else {
+    TIdCookieRFC2109::Assign(source);
   }
 }
 

@@ -44,7 +44,8 @@ class TIdNetscapeCookie {
   bool DomainMatches(const std::string& host) const;
   // Whether a request for path may carry it: its path is a prefix ending at a "/".
   bool PathMatches(std::string_view path) const;
-  // Copies every field of source (a replacing cookie, also one that expires the old one).
+  // Copies every field the two have in common (a replacing cookie, also one that expires the
+  // old one); fields of a richer form that source lacks stay as they were.
   virtual void Assign(const TIdNetscapeCookie& source);
 
   std::string CookieText;
@@ -56,6 +57,12 @@ class TIdNetscapeCookie {
   std::string CookieValue;
   // 0 plain form, 1 first versioned form, 2 second versioned form.
   int Kind = 0;
+
+ protected:
+  // Whole-field copies for Assign, made by the compiler so that no field is left out; a
+  // cookie is otherwise handed around by pointer, never copied through its base.
+  TIdNetscapeCookie(const TIdNetscapeCookie&) = default;
+  TIdNetscapeCookie& operator=(const TIdNetscapeCookie&) = default;
 };
 
 // The first versioned form: adds Max-Age, Comment and Version.

@@ -124,6 +124,49 @@ TEST(CookieStore, ReplacingAndExpiring) {
   EXPECT_EQ(manager.CookieCollection().Count(), 2u);
 }
 
+// A replacing cookie brings every field the two forms share; what only the richer form has
+// comes along only from a cookie of that form.
+TEST(CookieStore, AssignCopiesTheFieldsBothFormsHave) {
+  TIdCookieRFC2965 second;
+  second.SetCookieText(
+      "a=1; path=/p; domain=example.org; secure; Version=1; Comment=c; Max-Age=60; "
+      "Port=\"81\"; Discard; CommentURL=http://c.example/");
+  TIdCookieRFC2109 first;
+  first.SetCookieText("b=2; path=/q; Version=2; Comment=m");
+
+  const auto expectShared = [](const TIdCookieRFC2109& copy, const TIdCookieRFC2109& source) {
+    EXPECT_EQ(copy.CookieText, source.CookieText);
+    EXPECT_EQ(copy.CookieName, source.CookieName);
+    EXPECT_EQ(copy.CookieValue, source.CookieValue);
+    EXPECT_EQ(copy.CookiePath, source.CookiePath);
+    EXPECT_EQ(copy.CookieDomain, source.CookieDomain);
+    EXPECT_EQ(copy.CookieExpires, source.CookieExpires);
+    EXPECT_EQ(copy.Secure, source.Secure);
+    EXPECT_EQ(copy.Kind, source.Kind);
+    EXPECT_EQ(copy.Comment, source.Comment);
+    EXPECT_EQ(copy.MaxAge, source.MaxAge);
+    EXPECT_EQ(copy.Version, source.Version);
+  };
+
+  TIdCookieRFC2965 whole;
+  whole.Assign(second);
+  expectShared(whole, second);
+  EXPECT_EQ(whole.PortList, second.PortList);
+  EXPECT_TRUE(whole.DiscardFlag);
+  EXPECT_EQ(whole.CommentURL, "http://c.example/");
+
+  TIdCookieRFC2109 narrower;
+  narrower.Assign(second);
+  expectShared(narrower, second);
+
+  TIdCookieRFC2965 richer = whole;
+  richer.Assign(first);
+  expectShared(richer, first);
+  EXPECT_EQ(richer.PortList, std::vector<std::int32_t>{81});
+  EXPECT_TRUE(richer.DiscardFlag);
+  EXPECT_EQ(richer.CommentURL, "http://c.example/");
+}
+
 TEST(CookieStore, RefusedCookiesAndBrokenPortLists) {
   TIdCookieManager manager;
   manager.OnNewCookie = [](TIdCookieManager&, TIdNetscapeCookie& cookie, bool& accept) {
