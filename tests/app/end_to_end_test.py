@@ -3,7 +3,7 @@
 
 Usage: end_to_end_test.py PROGRAM SOURCE_DIR
 
-Runs twice: against the demo key service (when the checkout has it), and against a closed port,
+Runs twice: against the demo key service, and against a closed port,
 where the program sits in its error boxes when SIGTERM comes. Each run must find the window
 within 30 s and see the program exit with status 0 within 15 s of the signal.
 """
@@ -40,8 +40,6 @@ def start_display():
 
 def start_service(source_dir):
     script = os.path.join(source_dir, "tools", "keyservice", "keyservice.py")
-    if not os.path.exists(script):
-        return None, None
     service = subprocess.Popen([sys.executable, "-u", script, "--host", "127.0.0.1", "--port", "0"],
                                stdout=subprocess.PIPE, text=True)
     deadline = time.monotonic() + 15
@@ -105,10 +103,7 @@ def main():
     service = None
     try:
         service, port = start_service(source_dir)
-        if service:
-            run_program(program, display, port, "demo service")
-        else:
-            print("the demo key service is not in this checkout; running against a closed port only")
+        run_program(program, display, port, "demo service")
         run_program(program, display, closed_port(), "unreachable service")
     finally:
         if service:
