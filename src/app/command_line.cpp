@@ -48,29 +48,28 @@ std::optional<std::uint16_t> keyNumber(std::string_view text) {
   return static_cast<std::uint16_t>(*value);
 }
 
+// The reason as the program has always worded it after "--service URL: ".
+const char* reason(ServiceUrlFault fault) {
+  switch (fault) {
+    case ServiceUrlFault::BlankOrControl:
+      return "blanks and control characters are not allowed";
+    case ServiceUrlFault::Scheme:
+      return "the URL must start with http:// or https://";
+    case ServiceUrlFault::UserInfo:
+      return "user information belongs in no URL; the program has its own credentials";
+    case ServiceUrlFault::NoHost:
+      return "the host name is missing";
+    case ServiceUrlFault::Port:
+      break;
+  }
+  return "the port must be a number from 1 to 65535";
+}
+
 ServiceUrl serviceUrl(const std::string& url) {
   try {
     return parseServiceUrl(url, kServiceEndPoint);
   } catch (const EServiceUrl& error) {
-    const char* why = "";
-    switch (error.fault()) {
-      case ServiceUrlFault::BlankOrControl:
-        why = "blanks and control characters are not allowed";
-        break;
-      case ServiceUrlFault::Scheme:
-        why = "the URL must start with http:// or https://";
-        break;
-      case ServiceUrlFault::UserInfo:
-        why = "user information belongs in no URL; the program has its own credentials";
-        break;
-      case ServiceUrlFault::NoHost:
-        why = "the host name is missing";
-        break;
-      case ServiceUrlFault::Port:
-        why = "the port must be a number from 1 to 65535";
-        break;
-    }
-    throw EUsageError("--service " + url + ": " + why);
+    throw EUsageError("--service " + url + ": " + reason(error.fault()));
   }
 }
 
