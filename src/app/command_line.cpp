@@ -85,9 +85,9 @@ bool namesOption(std::string_view argument, std::string_view name) {
 }
 
 // The first argument the parser could not place (an unknown option or an argument that is
-// no option), as typed; empty when there is none.
-std::string strayArgument(const QCommandLineParser& parser,
-                          const std::vector<std::string>& arguments) {
+// no option), as typed.
+std::optional<std::string> strayArgument(const QCommandLineParser& parser,
+                                         const std::vector<std::string>& arguments) {
   std::vector<std::string> unknown;
   for (const QString& name : parser.unknownOptionNames()) unknown.push_back(toBytes(name));
   const QStringList positional = parser.positionalArguments();
@@ -98,15 +98,13 @@ std::string strayArgument(const QCommandLineParser& parser,
       return argument;
     }
   }
-  return {};
+  return std::nullopt;
 }
 
-// "--help=1" and the like: a value given to a switch, which the parser refuses.
+// "--help=1" or "-h=1": a value given to a switch, which the parser refuses.
 bool isSwitchWithValue(std::string_view argument) {
-  if (!argument.starts_with("--")) return false;
-  const std::size_t equals = argument.find('=');
-  const std::string_view name = argument.substr(2, equals - 2);
-  return equals != std::string_view::npos && (name == "h" || name == "help" || name == "version");
+  return argument.starts_with('-') && argument.find('=') != std::string_view::npos &&
+         !namesOption(argument, "service") && !namesOption(argument, "key");
 }
 
 }  // namespace
@@ -119,8 +117,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   for (const std::string& argument : arguments) line << toQString(argument);
   const bool parsed = parser.parse(line);
 
-  if (const std::string stray = strayArgument(parser, arguments); !stray.empty()) {
-    throw EUsageError("unknown argument " + stray);
+  if (const auto stray = strayArgument(parser, arguments)) {
+    throw EUsageError("unknown argument " + *stray);
   }
   if (!parsed) {
     // Left are a switch given a value and a value missing after the last argument.
