@@ -2,7 +2,6 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
-#include <algorithm>
 #include <map>
 
 #include "app/key_service.h"
@@ -73,38 +72,9 @@ ServiceUrl serviceUrl(const std::string& url) {
   }
 }
 
-// Whether the parser's name for an unknown option came from this argument: "--name" or
-// "--name=value", or one letter of a group of short options such as "-hx".
-bool namesOption(std::string_view argument, std::string_view name) {
-  if (argument.starts_with("--")) {
-    argument.remove_prefix(2);
-    return argument.substr(0, argument.find('=')) == name;
-  }
-  return argument.starts_with('-') && name.size() == 1 &&
-         argument.find(name, 1) != std::string_view::npos;
-}
-
-// The first argument the parser could not place (an unknown option or an argument that is
-// no option), as typed.
-std::optional<std::string> strayArgument(const QCommandLineParser& parser,
-                                         const std::vector<std::string>& arguments) {
-  std::vector<std::string> unknown;
-  for (const QString& name : parser.unknownOptionNames()) unknown.push_back(toBytes(name));
-  const QStringList positional = parser.positionalArguments();
-  for (const std::string& argument : arguments) {
-    if (positional.contains(toQString(argument)) ||
-        std::any_of(unknown.begin(), unknown.end(),
-                    [&](const std::string& name) { return namesOption(argument, name); })) {
-      return argument;
-    }
-  }
-  return std::nullopt;
-}
-
-// "--help=1" or "-h=1": a value given to a switch, which the parser refuses.
-bool isSwitchWithValue(std::string_view argument) {
-  return argument.starts_with('-') && argument.find('=') != std::string_view::npos &&
-         !namesOption(argument, "service") && !namesOption(argument, "key");
+// An option as the program spells it: "-h" for a one-letter name, "--name" otherwise.
+std::string plainSpelling(const QString& name) {
+  return (name.size() == 1 ? "-" : "--") + toBytes(name);
 }
 
 }  // namespace
@@ -115,28 +85,27 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   parser.addOptions(options.inHelpOrder());
   QStringList line{QStringLiteral("tandrel-keys")};
   for (const std::string& argument : arguments) line << toQString(argument);
-  const bool parsed = parser.parse(line);
+  // Unknown options and missing values show in the walk below, in the order of the arguments.
+  parser.parse(line);
 
-  if (const auto stray = strayArgument(parser, arguments)) {
-    throw EUsageError("unknown argument " + *stray);
-  }
-  if (!parsed) {
-    // Left are a switch given a value and a value missing after the last argument.
-    const auto withValue = std::find_if(arguments.begin(), arguments.end(), isSwitchWithValue);
-    if (withValue != arguments.end()) throw EUsageError("unknown argument " + *withValue);
-    throw EUsageError(arguments.back() + " needs a value");
-  }
-
-  // Values are checked in the order they were given, so the message names the first bad one.
+  // The parser also reads "--key=N", grouped short options ("-hh") and the end marker "--";
+  // the program takes one argument per option and one per value, as it always has. So the
+  // options found are walked beside the arguments: the first argument that is not the plain
+  // spelling of the next option found is unknown, and values are checked in their order.
   CommandLine commandLine;
-  std::map<QString, qsizetype> used;
+  std::map<QString, qsizetype> valuesUsed;
+  std::size_t at = 0;
   for (const QString& name : parser.optionNames()) {
+    const std::string& argument = arguments.at(at);
+    if (argument != plainSpelling(name)) throw EUsageError("unknown argument " + argument);
     if (options.help.names().contains(name)) {
       commandLine.help = true;
     } else if (options.version.names().contains(name)) {
       commandLine.version = true;
+    } else if (++at == arguments.size()) {
+      throw EUsageError(argument + " needs a value");
     } else {
-      const std::string value = toBytes(parser.values(name).at(used[name]++));
+      const std::string value = toBytes(parser.values(name).at(valuesUsed[name]++));
       if (name == options.service.names().front()) {
         commandLine.service = serviceUrl(value);
       } else {
@@ -146,7 +115,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         }
       }
     }
+    ++at;
   }
+  if (at < arguments.size()) throw EUsageError("unknown argument " + arguments[at]);
   return commandLine;
 }
 

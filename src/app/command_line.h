@@ -25,8 +25,8 @@ struct CommandLine {
 };
 
 // The arguments after the program's name, read by QCommandLineParser (no application object
-// needed). Raises EUsageError for an unknown option or a stray argument, a missing value, and
-// a bad URL or dongle number, naming the argument as typed.
+// needed). Raises EUsageError for the first unknown option or stray argument, missing value,
+// bad URL or bad dongle number, naming the argument as typed.
 CommandLine parseCommandLine(const std::vector<std::string>& arguments);
 
 std::string usageText();
