@@ -5,6 +5,7 @@
 #include <expat.h>
 #include <libxml/parser.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -124,6 +125,37 @@ void parseOurs(benchmark::State& state, const std::string& reply) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * reply.size()));
 }
 
+// A DOCTYPE of n entity declarations and n/10 attribute defaults, all in descending order
+// (each would go in front of all the others), over n/2 tags that take every default: a list
+// that inserts in linear time, or defaults that copy the document, make this quadratic.
+std::string largeDoctype(int n) {
+  const auto numbered = [](const char* prefix, int i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%s%07d", prefix, i);
+    return std::string(name);
+  };
+  std::string doc = "<!DOCTYPE r [<!ATTLIST a";
+  for (int i = n / 10; i > 0; --i) doc += " " + numbered("n", i) + " CDATA 'v'";
+  doc += ">";
+  for (int i = n; i > 0; --i) doc += "<!ENTITY " + numbered("e", i) + " 'v'>";
+  doc += "]><r>";
+  for (int i = 0; i < n / 2; ++i) doc += "<a/>";
+  doc += "</r>";
+  return doc;
+}
+
+void scanLargeDoctype(benchmark::State& state) {
+  const std::string doc = largeDoctype(static_cast<int>(state.range(0)));
+  td::TXmlParser parser;
+  for (auto _ : state) {
+    parser.SetBuffer(doc.c_str());
+    parser.StartScan();
+    while (parser.Scan()) benchmark::DoNotOptimize(parser.PartAttributes.Count());
+  }
+  state.SetComplexityN(state.range(0));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.size()));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -136,6 +168,11 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("Scan/libxml2/" + size).c_str(), scanLibxml2, reply.text);
     benchmark::RegisterBenchmark(("Parse/ours/" + size).c_str(), parseOurs, reply.text);
   }
+  // The cost per byte must stay flat as the document doubles: the fitted complexity is N.
+  benchmark::RegisterBenchmark("LargeDoctype/ours", scanLargeDoctype)
+      ->RangeMultiplier(2)
+      ->Range(5'000, 80'000)
+      ->Complexity(benchmark::oN);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

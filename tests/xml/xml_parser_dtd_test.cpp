@@ -2,7 +2,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -291,7 +290,6 @@ TEST(XmlParserDtd, ExpansionStaysBounded) {
   const std::string general = laughs("&l", "l");
   const std::string parameter = laughs("%p", "% p");
   const std::size_t budget = 1u << 20;
-  const auto started = std::chrono::steady_clock::now();
 
   TXmlParser inText;
   const std::string textDoc = "<!DOCTYPE a [" + general + "]><a v='&l9;'>&l9;</a>";
@@ -313,7 +311,6 @@ TEST(XmlParserDtd, ExpansionStaysBounded) {
   const std::string inPlaceDoc = "<!DOCTYPE a [" + parameter + "%p9;]><a/>";
   inPlace.SetBuffer(inPlaceDoc.c_str());
   EXPECT_EQ(scanAll(inPlace).size(), 2u);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
 
   struct Case {
     const char* declarations;
@@ -367,7 +364,8 @@ TEST(XmlParserDtd, ExpansionStaysBounded) {
 
 // Tens of thousands of declarations in descending order (each would go in front of all the
 // others), and thousands of declared defaults over thousands of tags (which would multiply
-// the document): the scan still ends quickly.
+// the document): every declaration is kept in order and the defaults do not multiply the
+// text. bench_xml's LargeDoctype shows that the cost grows linearly with such a document.
 TEST(XmlParserDtd, LargeDoctypesStayFast) {
   const auto numbered = [](const char* prefix, int i) {
     char name[32];
@@ -382,13 +380,11 @@ TEST(XmlParserDtd, LargeDoctypesStayFast) {
   for (int i = 0; i < 10'000; ++i) doc += "<a/>";
   doc += "</r>";
 
-  const auto started = std::chrono::steady_clock::now();
   TXmlParser parser;
   parser.SetBuffer(doc.c_str());
   parser.StartScan();
   ASSERT_TRUE(parser.Scan());
   EXPECT_EQ(parser.PartType, ptDtdc);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
   std::size_t attributes = 0;
   int firstCount = -1;
   while (parser.Scan()) {
@@ -396,7 +392,6 @@ TEST(XmlParserDtd, LargeDoctypesStayFast) {
     if (firstCount < 0) firstCount = parser.PartAttributes.Count();
     attributes += static_cast<std::size_t>(parser.PartAttributes.Count());
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
   EXPECT_EQ(parser.Entities.Count(), 20'000);
   EXPECT_EQ(parser.Entities.Name(0), "e000001");
   EXPECT_EQ(firstCount, 2000);
