@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "platform/ascii.h"
+
 namespace td {
 namespace {
+
+using ascii::equalsIgnoringCase;
 
 constexpr std::string_view kMagic = "TDVI";
 constexpr std::size_t kHeaderSize = 12;
@@ -55,12 +59,6 @@ class Reader {
   std::span<const std::uint8_t> bytes_;
   std::size_t position_ = 0;
 };
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [&](char x, char y) { return lower(x) == lower(y); });
-}
 
 // Splits "\a\b\c" into its parts; an empty part (as in "\a\\b") makes the path invalid.
 std::vector<std::string_view> splitPath(std::string_view path) {

@@ -5,6 +5,7 @@
 
 #include "net/internet_date.h"
 #include "net/protocol_text.h"
+#include "platform/ascii.h"
 #include "platform/errors.h"
 
 namespace td {
@@ -30,15 +31,11 @@ std::string_view bareDomain(std::string_view domain) {
   return domain;
 }
 
-bool endsWithIgnoringCase(std::string_view text, std::string_view tail) {
-  return text.size() >= tail.size() && TextIsSame(text.substr(text.size() - tail.size()), tail);
-}
-
 std::int32_t portNumber(std::string_view item) {
-  const std::string text = TrimText(item);
-  const auto value = ParseDecimal(text);
-  if (!value || *value < 0 || *value > 65535) throw ConversionError(text, "port");
-  return static_cast<std::int32_t>(*value);
+  const std::string_view text = ascii::trim(item);
+  const std::optional<int> port = ascii::parsePort(text);
+  if (!port) throw ConversionError(text, "port");
+  return *port;
 }
 
 }  // namespace
@@ -126,7 +123,7 @@ bool TIdNetscapeCookie::DomainMatches(const std::string& host) const {
   if (IsDottedQuad(host) || domain.find('.') == std::string_view::npos || domain.back() == '.') {
     return false;
   }
-  return endsWithIgnoringCase(host, "." + std::string(domain));
+  return ascii::endsWithIgnoringCase(host, "." + std::string(domain));
 }
 
 bool TIdNetscapeCookie::PathMatches(std::string_view path) const {

@@ -5,13 +5,10 @@
 #include "net/net_exception.h"
 #include "net/protocol_text.h"
 #include "net/ssl_io_handler_base.h"
+#include "platform/ascii.h"
 
 namespace td {
 namespace {
-
-bool containsIgnoringCase(std::string_view text, std::string_view part) {
-  return FindText(UpperCase(part), UpperCase(text)) > 0;
-}
 
 const char* methodWord(TIdHTTPMethod method) {
   switch (method) {
@@ -31,13 +28,6 @@ const char* methodWord(TIdHTTPMethod method) {
       return "CONNECT ";
   }
   return "GET ";
-}
-
-// A port number from URI text; -1 for text that is none, which the connect step refuses.
-int portNumber(std::string_view text) {
-  const auto value = ParseDecimal(text);
-  if (!value || *value < 0 || *value > 65535) return -1;
-  return static_cast<int>(*value);
 }
 
 // Puts a value back when the scope ends, whichever way it ends.
@@ -264,7 +254,7 @@ void TIdCustomHTTP::prepareRequest(TIdHTTPRequest& request) {
   } else if (uri_.Port.empty()) {
     throw EIdUnknownProtocol();
   }
-  if (portNumber(uri_.Port) < 0) {
+  if (!ascii::parsePort(uri_.Port)) {
     throw EIdException("The port \"" + uri_.Port + "\" is not a number from 0 to 65535");
   }
 
@@ -286,7 +276,8 @@ TIdHTTPConnectionType TIdCustomHTTP::chooseRoute() {
   auto* ssl = dynamic_cast<TIdSSLIOHandlerSocketBase*>(IOHandler());
   const bool https = TextIsSame(uri_.Protocol, "HTTPS");
   if (proxyParams_.ProxyServer().empty()) {
-    const int port = portNumber(uri_.Port);
+    // -1 for text that is no port, which the connect step refuses.
+    const int port = ascii::parsePort(uri_.Port).value_or(-1);
     if (!TextIsSame(Host(), uri_.Host) || Port() != port) {
       if (IsConnected()) Disconnect();
       TIdTCPClient::SetHost(uri_.Host);
@@ -581,7 +572,8 @@ void TIdCustomHTTP::readBody(TIdHTTPResponse& response, Stream* target) {
     return;
   }
   // Transfer codings are named without regard to letter case; "Chunked" is chunked too.
-  if (containsIgnoringCase(response.HeaderLines.ValueOf("Transfer-Encoding"), "chunked")) {
+  if (ascii::findIgnoringCase(response.HeaderLines.ValueOf("Transfer-Encoding"), "chunked") !=
+      std::string_view::npos) {
     ReportStatus(TIdStatus::stText, "Chunk Started");
     for (int size = readChunkSize(); size > 0; size = readChunkSize()) {
       readExactly(*target, size);

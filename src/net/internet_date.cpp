@@ -1,11 +1,13 @@
 #include "net/internet_date.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 
 #include "net/protocol_text.h"
 #include "net/transport_exception.h"
+#include "platform/ascii.h"
 #include "platform/errors.h"
 
 namespace td {
@@ -16,35 +18,20 @@ constexpr const char* kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 constexpr double kMinutesPerDay = 1440.0;
 
-char upperAscii(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 int nameToNumber(std::string_view text, const char* const* names, int count) {
-  if (text.size() != 3) return 0;
   for (int i = 0; i < count; ++i) {
-    if (upperAscii(text[0]) == upperAscii(names[i][0]) &&
-        upperAscii(text[1]) == upperAscii(names[i][1]) &&
-        upperAscii(text[2]) == upperAscii(names[i][2])) {
-      return i + 1;
-    }
+    if (ascii::equalsIgnoringCase(text, names[i])) return i + 1;
   }
   return 0;
 }
 
-bool isTrimmed(char c) {
-  return static_cast<unsigned char>(c) <= ' ';
-}
-
+// Without the blanks and control characters at the front.
 void trimLeft(std::string& text) {
-  std::size_t start = 0;
-  while (start < text.size() && isTrimmed(text[start])) ++start;
-  text.erase(0, start);
+  text.erase(text.begin(), std::find_if_not(text.begin(), text.end(), ascii::isSpaceOrControl));
 }
 
 void trim(std::string& text) {
-  trimLeft(text);
-  while (!text.empty() && isTrimmed(text.back())) text.pop_back();
+  text = std::string(ascii::trim(text));
 }
 
 int intOr(std::string_view text, int fallback) {

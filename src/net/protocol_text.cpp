@@ -26,15 +26,11 @@ bool TextIsSame(std::string_view a, std::string_view b) {
 }
 
 std::string UpperCase(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) c = ascii::toUpper(c);
-  return result;
+  return ascii::upperCase(text);
 }
 
 std::string LowerCase(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) c = ascii::toLower(c);
-  return result;
+  return ascii::lowerCase(text);
 }
 
 std::string TrimText(std::string_view text) {

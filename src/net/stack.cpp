@@ -5,6 +5,7 @@
 
 #include "net/net_exception.h"
 #include "net/protocol_text.h"
+#include "platform/ascii.h"
 
 namespace td {
 namespace {
@@ -97,18 +98,6 @@ const char* socketErrorText(int code) {
   }
 }
 
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 TIdStack::TIdStack() {
@@ -125,7 +114,7 @@ TIdStack* GStack() {
 }
 
 std::string TIdStack::ResolveHost(const std::string& host) {
-  if (equalsIgnoringAsciiCase(host, "LOCALHOST")) return "127.0.0.1";
+  if (ascii::equalsIgnoringCase(host, "LOCALHOST")) return "127.0.0.1";
   if (IsIP(host)) return host;
   return HostByName(host);
 }

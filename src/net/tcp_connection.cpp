@@ -11,6 +11,7 @@
 #include "net/io_handler_socket.h"
 #include "net/net_exception.h"
 #include "net/stack.h"
+#include "platform/ascii.h"
 #include "platform/errors.h"
 #include "platform/file_stream.h"
 
@@ -47,24 +48,6 @@ std::size_t findTerminator(const char* data, std::size_t from, std::size_t size,
 
 void clearBit7(char* bytes, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<char>(bytes[i] & 0x7F);
-}
-
-std::string trimmed(const std::string& text) {
-  std::size_t first = 0;
-  std::size_t last = text.size();
-  while (first < last && static_cast<unsigned char>(text[first]) <= ' ') ++first;
-  while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ') --last;
-  return text.substr(first, last - first);
-}
-
-bool sameAscii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto x = static_cast<char>(a[i] >= 'a' && a[i] <= 'z' ? a[i] - 32 : a[i]);
-    const auto y = static_cast<char>(b[i] >= 'a' && b[i] <= 'z' ? b[i] - 32 : b[i]);
-    if (x != y) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -175,7 +158,8 @@ int TIdTCPConnection::ReadReply(const std::vector<int>& allowed) {
       }
       lines.push_back(ReadNonEmptyLine(kMaxReplyBlankLines));
       const std::string& line = lines.back();
-      if (line.size() < 4 || sameAscii(std::string_view(line).substr(0, 4), last)) break;
+      const std::string_view code = std::string_view(line).substr(0, 4);
+      if (line.size() < 4 || ascii::equalsIgnoringCase(code, last)) break;
     }
   }
   lastReply_.SetReply(lines);
@@ -446,7 +430,7 @@ std::string TIdTCPConnection::TakeBuffered() {
 
 std::string TIdTCPConnection::ReadNonEmptyLine(int attempts) {
   for (int attempt = 0; attempt < attempts; ++attempt) {
-    std::string line = trimmed(ReadLine());
+    std::string line(ascii::trim(ReadLine()));
     if (!line.empty()) return line;
   }
   return {};

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace td::ascii {
@@ -36,6 +37,11 @@ constexpr bool startsWithIgnoringCase(std::string_view text, std::string_view pr
   return text.size() >= prefix.size() && equalsIgnoringCase(text.substr(0, prefix.size()), prefix);
 }
 
+constexpr bool endsWithIgnoringCase(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() &&
+         equalsIgnoringCase(text.substr(text.size() - suffix.size()), suffix);
+}
+
 // Index of the first occurrence of sub at or after from, or npos; an empty sub is found at from.
 constexpr std::size_t findIgnoringCase(std::string_view text, std::string_view sub,
                                        std::size_t from = 0) {
@@ -44,6 +50,19 @@ constexpr std::size_t findIgnoringCase(std::string_view text, std::string_view s
     if (equalsIgnoringCase(text.substr(at, sub.size()), sub)) return at;
   }
   return std::string_view::npos;
+}
+
+// A copy with the letters a to z upper-cased (lower-cased); every other byte stays.
+inline std::string upperCase(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) c = toUpper(c);
+  return result;
+}
+
+inline std::string lowerCase(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) c = toLower(c);
+  return result;
 }
 
 // Blanks and control characters, as protocol lines and header values are trimmed.

@@ -5,24 +5,11 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/ascii.h"
 #include "platform/errors.h"
 
 namespace td {
 namespace {
-
-bool isBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-std::string_view trimBlanks(std::string_view text) {
-  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-bool isDigit(char c) {
-  return c >= '0' && c <= '9';
-}
 
 // Strips a leading sign. std::from_chars takes "-" but not "+".
 std::string_view takeSign(std::string_view text, bool& negative) {
@@ -34,38 +21,27 @@ std::string_view takeSign(std::string_view text, bool& negative) {
   return text;
 }
 
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::optional<std::int32_t> tryStrToInt(std::string_view text) {
   bool negative = false;
-  std::string_view digits = takeSign(trimBlanks(text), negative);
-  if (digits.empty() || !isDigit(digits.front())) return std::nullopt;
-  std::int64_t magnitude = 0;
-  const char* end = digits.data() + digits.size();
-  auto [ptr, error] = std::from_chars(digits.data(), end, magnitude);
-  if (error != std::errc() || ptr != end) return std::nullopt;
-  const std::int64_t value = negative ? -magnitude : magnitude;
+  const std::string_view digits = takeSign(ascii::trimBlanks(text), negative);
+  // The sign is taken already: a second one is no number.
+  if (digits.empty() || !ascii::isDigit(digits.front())) return std::nullopt;
+  const std::optional<std::int64_t> magnitude = ascii::parseDecimal(digits);
+  if (!magnitude) return std::nullopt;
+  const std::int64_t value = negative ? -*magnitude : *magnitude;
   if (value < INT32_MIN || value > INT32_MAX) return std::nullopt;
   return static_cast<std::int32_t>(value);
 }
 
 std::optional<double> tryStrToFloat(std::string_view text) {
   bool negative = false;
-  std::string_view number = takeSign(trimBlanks(text), negative);
+  std::string_view number = takeSign(ascii::trimBlanks(text), negative);
   // Only digits or a point may start the number: this keeps out inf, nan and a second sign.
-  if (number.empty() || !(isDigit(number.front()) || number.front() == '.')) return std::nullopt;
+  if (number.empty() || !(ascii::isDigit(number.front()) || number.front() == '.')) {
+    return std::nullopt;
+  }
   double value = 0;
   const char* end = number.data() + number.size();
   auto [ptr, error] = std::from_chars(number.data(), end, value, std::chars_format::general);
@@ -85,9 +61,9 @@ double strToFloat(std::string_view text) {
 
 bool strToBool(std::string_view text) {
   if (auto number = tryStrToFloat(text)) return *number != 0;
-  const std::string_view word = trimBlanks(text);
-  if (equalsIgnoringAsciiCase(word, "true")) return true;
-  if (equalsIgnoringAsciiCase(word, "false")) return false;
+  const std::string_view word = ascii::trimBlanks(text);
+  if (ascii::equalsIgnoringCase(word, "true")) return true;
+  if (ascii::equalsIgnoringCase(word, "false")) return false;
   throw ConversionError(text, "boolean value");
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <utility>
 
+#include "platform/ascii.h"
 #include "xml/char_class.h"
 
 namespace td {
@@ -157,11 +158,7 @@ std::string Utf8ToAnsi(std::string_view text, char replacement) {
 }
 
 std::string TrimWs(std::string_view text) {
-  std::size_t first = 0;
-  while (first < text.size() && xml_detail::isWhitespace(text[first])) ++first;
-  std::size_t last = text.size();
-  while (last > first && xml_detail::isWhitespace(text[last - 1])) --last;
-  return std::string(text.substr(first, last - first));
+  return std::string(ascii::trimBlanks(text));
 }
 
 std::string ConvertWs(std::string_view text, bool pack) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/exception.h"
 #include "platform/file_stream.h"
 #include "xml/char_class.h"
@@ -30,14 +31,6 @@ constexpr std::int64_t kMaxTextSize = std::numeric_limits<std::int32_t>::max() -
 constexpr int kMaxEntityDepth = 64;
 constexpr std::size_t kMinExpansionBudget = 1u << 20;
 constexpr std::size_t kExpansionPerInputByte = 10;
-
-std::string upperAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
 
 struct CharReference {
   bool hex = false;
@@ -248,7 +241,7 @@ void TXmlParser::analyzeProlog() {
   }
   PartEnd = pastMarker(stop, "?>", 2);
   const std::string& encoding = PartAttributes.Value("encoding");
-  CurrentEncoding = encoding.empty() ? std::string(kUtf8) : upperAscii(encoding);
+  CurrentEncoding = encoding.empty() ? std::string(kUtf8) : ascii::upperCase(encoding);
   PartType = ptXmlProlog;
   PartName.clear();
   PartContent.clear();

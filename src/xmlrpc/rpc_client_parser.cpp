@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "platform/ascii.h"
 #include "platform/conversion.h"
 #include "platform/errors.h"
 #include "xmlrpc/rpc_error.h"
@@ -17,25 +18,7 @@ constexpr std::string_view kInvalidPayload = "Invalid payload received from xml-
 
 // Blank as a reply's trimming sees it: every character at or below the space.
 bool isBlank(std::string_view text) {
-  return std::all_of(text.begin(), text.end(),
-                     [](char c) { return static_cast<unsigned char>(c) <= ' '; });
-}
-
-std::string_view trimBlanks(std::string_view text) {
-  while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
-  return text;
-}
-
-// Compares a name with an upper-case word, folding a to z only, whatever the locale.
-bool equalsUpper(std::string_view name, std::string_view upper) {
-  if (name.size() != upper.size()) return false;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    char c = name[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != upper[i]) return false;
-  }
-  return true;
+  return ascii::trim(text).empty();
 }
 
 // Clears the scanner, which borrowed the reply text, and the parse state on every way out.
@@ -73,10 +56,10 @@ TRpcClientParser::Tag TRpcClientParser::classify(std::string_view name) {
       {"PARAMS", Tag::Params},
       {"MEMBER", Tag::Member},
   };
-  name = trimBlanks(name);
+  name = ascii::trim(name);
   if (name.empty()) return Tag::None;
   for (const auto& [upper, tag] : kTags) {
-    if (equalsUpper(name, upper)) return tag;
+    if (ascii::equalsIgnoringCase(name, upper)) return tag;
   }
   return Tag::Other;
 }
