@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/ascii.h"
+#include "platform/utf8.h"
 #include "xml/char_class.h"
 
 namespace td {
@@ -57,16 +58,6 @@ constexpr std::array<bool, 256> makeIdentityLow() {
 }
 
 constexpr std::array<bool, 256> kIdentityLow = makeIdentityLow();
-
-bool isContinuation(unsigned char c) {
-  return (c & 0xC0) == 0x80;
-}
-
-int leadingOnes(unsigned char c) {
-  int count = 0;
-  while (count < 8 && (c & (0x80 >> count)) != 0) ++count;
-  return count == 8 ? 1 : count;
-}
 
 // Length of the run of ASCII bytes at the start of [p, end), eight bytes per step.
 std::size_t asciiPrefix(const unsigned char* p, const unsigned char* end) {
@@ -128,25 +119,11 @@ void appendUtf8ToAnsi(std::string& out, std::string_view text, char replacement)
     out.append(reinterpret_cast<const char*>(p), ascii);
     p += ascii;
     if (p == end) break;
-    const unsigned char lead = *p;
-    const std::ptrdiff_t left = end - p;
-    if ((lead & 0xE0) == 0xC0 && left >= 2 && isContinuation(p[1])) {
-      const std::uint32_t cp = ((lead & 0x1Fu) << 6) | (p[1] & 0x3Fu);
-      // Overlong forms would smuggle ASCII, "<" or the terminator, past a byte check.
-      out += cp < 0x80 ? replacement : unicodeToAnsi(cp, replacement);
-      p += 2;
-    } else if ((lead & 0xF0) == 0xE0 && left >= 3 && isContinuation(p[1]) && isContinuation(p[2])) {
-      const std::uint32_t cp = ((lead & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
-      out += cp < 0x800 ? replacement : unicodeToAnsi(cp, replacement);
-      p += 3;
-    } else {
-      // A malformed sequence: its lead byte and the continuation bytes that follow it, up to
-      // the length the lead byte announces, become one replacement character.
-      const int length = leadingOnes(lead);
-      ++p;
-      for (int taken = 1; taken < length && p < end && isContinuation(*p); ++taken) ++p;
-      out += replacement;
-    }
+    const utf8::Decoded sequence = utf8::decodeFront(
+        std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(end - p)));
+    out += sequence.codePoint == utf8::kInvalid ? replacement
+                                                : unicodeToAnsi(sequence.codePoint, replacement);
+    p += sequence.length;
   }
 }
 

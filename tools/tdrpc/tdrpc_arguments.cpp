@@ -4,6 +4,7 @@
 
 #include "net/protocol_text.h"
 #include "platform/conversion.h"
+#include "platform/utf8.h"
 #include "xml/char_conversion.h"
 #include "xmlrpc/rpc_array.h"
 #include "xmlrpc/rpc_struct.h"
@@ -24,38 +25,6 @@ int parsePort(std::string_view text, std::string_view context) {
     throw UsageError("bad port \"" + std::string(text) + "\" in " + std::string(context));
   }
   return static_cast<int>(*port);
-}
-
-// One code point from UTF-8 text at `at`; -1 for an invalid or overlong sequence.
-long nextCodePoint(std::string_view text, std::size_t& at) {
-  const auto lead = static_cast<unsigned char>(text[at++]);
-  if (lead < 0x80) return lead;
-  int extra = 0;
-  long value = 0;
-  long minimum = 0;
-  if ((lead & 0xE0) == 0xC0) {
-    extra = 1;
-    value = lead & 0x1F;
-    minimum = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    extra = 2;
-    value = lead & 0x0F;
-    minimum = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    extra = 3;
-    value = lead & 0x07;
-    minimum = 0x10000;
-  } else {
-    return -1;
-  }
-  for (int i = 0; i < extra; ++i) {
-    if (at >= text.size()) return -1;
-    const auto next = static_cast<unsigned char>(text[at++]);
-    if ((next & 0xC0) != 0x80) return -1;
-    value = (value << 6) | (next & 0x3F);
-  }
-  if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return -1;
-  return value;
 }
 
 std::int32_t parseInt(std::string_view text, std::string_view parameter) {
@@ -229,12 +198,13 @@ std::string utf8ToCodePage(std::string_view text, std::string_view what) {
   std::string result;
   result.reserve(text.size());
   for (std::size_t at = 0; at < text.size();) {
-    const long codePoint = nextCodePoint(text, at);
-    if (codePoint < 0) {
+    const utf8::Decoded sequence = utf8::decodeFront(text.substr(at));
+    if (sequence.codePoint == utf8::kInvalid) {
       throw UsageError("\"" + std::string(what) + "\" is not valid UTF-8 text");
     }
-    const char mapped =
-        codePoint == 0 ? '\0' : unicodeToAnsi(static_cast<std::uint32_t>(codePoint), '\0');
+    at += sequence.length;
+    const char32_t codePoint = sequence.codePoint;
+    const char mapped = codePoint == 0 ? '\0' : unicodeToAnsi(codePoint, '\0');
     if (codePoint != 0 && mapped == '\0') {
       throw UsageError("\"" + std::string(what) +
                        "\" holds a character the Windows-1252 code page has not");
