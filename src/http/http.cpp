@@ -6,6 +6,7 @@
 #include "net/protocol_text.h"
 #include "net/ssl_io_handler_base.h"
 #include "platform/ascii.h"
+#include "platform/scope_exit.h"
 
 namespace td {
 namespace {
@@ -29,19 +30,6 @@ const char* methodWord(TIdHTTPMethod method) {
   }
   return "GET ";
 }
-
-// Puts a value back when the scope ends, whichever way it ends.
-template <typename Restore>
-class ScopeExit {
- public:
-  explicit ScopeExit(Restore restore) : restore_(std::move(restore)) {}
-  ~ScopeExit() { restore_(); }
-  ScopeExit(const ScopeExit&) = delete;
-  ScopeExit& operator=(const ScopeExit&) = delete;
-
- private:
-  Restore restore_;
-};
 
 // Takes any number of bytes and keeps the first `cap` of them: error bodies go to the
 // exception's BodyText without letting a server fill memory, and unused bodies are read off

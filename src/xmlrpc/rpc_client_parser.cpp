@@ -7,6 +7,7 @@
 #include "platform/ascii.h"
 #include "platform/conversion.h"
 #include "platform/errors.h"
+#include "platform/scope_exit.h"
 #include "xmlrpc/rpc_error.h"
 #include "xmlrpc/xmlrpc_common.h"
 
@@ -20,19 +21,6 @@ constexpr std::string_view kInvalidPayload = "Invalid payload received from xml-
 bool isBlank(std::string_view text) {
   return ascii::trim(text).empty();
 }
-
-// Clears the scanner, which borrowed the reply text, and the parse state on every way out.
-template <class Cleanup>
-class ScopeExit {
- public:
-  explicit ScopeExit(Cleanup cleanup) : cleanup_(std::move(cleanup)) {}
-  ~ScopeExit() { cleanup_(); }
-  ScopeExit(const ScopeExit&) = delete;
-  ScopeExit& operator=(const ScopeExit&) = delete;
-
- private:
-  Cleanup cleanup_;
-};
 
 }  // namespace
 
@@ -93,6 +81,7 @@ void TRpcClientParser::Parse(const std::string& text) {
   if (!Scanner) Scanner = std::make_unique<TXmlParser>();
   reset();
   result_->Clear();
+  // Clears the scanner, which borrowed the reply text, and the parse state on every way out.
   const ScopeExit cleanup([this] {
     Scanner->Clear();
     reset();
