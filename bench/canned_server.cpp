@@ -1,7 +1,5 @@
 // A fast loopback peer for the round-trip benchmark: answers every POST with the same canned
 // XML-RPC reply and closes. One thread, blocking sockets, the reply sent from memory.
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -10,10 +8,11 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
-#include "loopback_listener.h"
+#include "support/held_port.h"
 
 namespace {
 
@@ -69,19 +68,18 @@ int main(int argc, char** argv) {
   struct sigaction stop {};
   stop.sa_handler = [](int) { gStop = 1; };
   ::sigaction(SIGTERM, &stop, nullptr);
-  int port = 0;
-  int listener = -1;
+  std::unique_ptr<td::test::HeldPort> listener;
   try {
-    listener = listenOnLoopback(128, port);
+    listener = std::make_unique<td::test::HeldPort>(0, true, 128);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "canned_server: %s\n", error.what());
     return 1;
   }
-  std::printf("READY %d\n", port);
+  std::printf("READY %d\n", listener->port());
   std::fflush(stdout);
 
   while (gStop == 0) {
-    const int client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    const int client = ::accept4(listener->descriptor(), nullptr, nullptr, SOCK_CLOEXEC);
     if (client < 0) continue;
     const int on = 1;
     ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
@@ -91,6 +89,5 @@ int main(int argc, char** argv) {
     sendAll(client, reply);
     ::close(client);
   }
-  ::close(listener);
   return 0;
 }

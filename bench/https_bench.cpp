@@ -2,10 +2,8 @@
 // OpenSSL, both on a new connection with a full handshake and certificate verification, to
 // the same TLS server thread on 127.0.0.1. The server (built on OpenSSL directly) answers a
 // small reply or a 5 MB one.
-#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
-#include <netinet/in.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <sys/socket.h>
@@ -21,8 +19,8 @@
 #include <thread>
 
 #include "http/http.h"
-#include "loopback_listener.h"
 #include "platform/stream.h"
+#include "support/held_port.h"
 #include "tls/ssl_io_handler.h"
 
 namespace {
@@ -77,24 +75,24 @@ class TlsServer {
     std::string body(replySize, 'r');
     reply_ = "HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " +
              std::to_string(body.size()) + "\r\n\r\n" + body;
-    listener_ = listenOnLoopback(8, port_);
     thread_ = std::thread([this] { run(); });
   }
 
   ~TlsServer() {
     stopping_ = true;
-    ::shutdown(listener_, SHUT_RDWR);
+    ::shutdown(listener_.descriptor(), SHUT_RDWR);
     thread_.join();
-    ::close(listener_);
     SSL_CTX_free(context_);
   }
 
-  std::string url() const { return "https://127.0.0.1:" + std::to_string(port_) + "/RPC2"; }
+  std::string url() const {
+    return "https://127.0.0.1:" + std::to_string(listener_.port()) + "/RPC2";
+  }
 
  private:
   void run() {
     while (!stopping_) {
-      const int peer = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      const int peer = ::accept4(listener_.descriptor(), nullptr, nullptr, SOCK_CLOEXEC);
       if (peer < 0) return;
       serve(peer);
       ::close(peer);
@@ -134,8 +132,7 @@ class TlsServer {
 
   SSL_CTX* context_ = nullptr;
   std::string reply_;
-  int listener_ = -1;
-  int port_ = 0;
+  td::test::HeldPort listener_{0, true, 8};
   std::atomic<bool> stopping_{false};
   std::thread thread_;
 };

@@ -2,9 +2,7 @@
 // loopback connection: ReadStream against a loop of recv into 32 KiB, ReadLine against recv
 // into 32 KiB plus memchr splitting. Each iteration opens a connection to a sender thread
 // that writes a pre-built payload and closes; both sides pay the same connect.
-#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "loopback_listener.h"
 #include "net/tcp_client.h"
 #include "platform/stream.h"
+#include "support/held_port.h"
 
 namespace {
 
@@ -44,20 +42,17 @@ class DiscardStream : public td::Stream {
 // payload (repeated to total bytes), reads until the client closes, and ends.
 class Sender {
  public:
-  explicit Sender(std::string payload) : payload_(std::move(payload)) {
-    listener_ = listenOnLoopback(4, port_);
-  }
+  explicit Sender(std::string payload) : payload_(std::move(payload)) {}
   ~Sender() {
     if (thread_.joinable()) thread_.join();
-    ::close(listener_);
   }
 
-  int port() const { return port_; }
+  int port() const { return listener_.port(); }
 
   void Serve(std::int64_t total) {
     if (thread_.joinable()) thread_.join();
     thread_ = std::thread([this, total] {
-      const int peer = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      const int peer = ::accept4(listener_.descriptor(), nullptr, nullptr, SOCK_CLOEXEC);
       if (peer < 0) return;
       std::int64_t left = total;
       while (left > 0) {
@@ -86,18 +81,14 @@ class Sender {
 
  private:
   std::string payload_;
-  int listener_ = -1;
-  int port_ = 0;
+  td::test::HeldPort listener_{0, true, 4};
   std::thread thread_;
 };
 
 int plainConnect(int port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+  const sockaddr_in address = td::test::loopbackAddress(port);
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
     throw std::runtime_error("cannot connect to 127.0.0.1");
   }
   return fd;

@@ -1,9 +1,7 @@
 #include "support/loopback_server.h"
 
-#include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -19,21 +17,6 @@ constexpr int kAcceptLimitMs = 30000;
 constexpr int kWaitForLimitMs = 10000;
 constexpr int kFinishLimitMs = 10000;
 constexpr int kSendLimitMs = 10000;
-
-sockaddr_in loopback(int port) {
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return address;
-}
-
-int boundPort(int fd) {
-  sockaddr_in address{};
-  socklen_t size = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  return ntohs(address.sin_port);
-}
 
 int countEntries(const char* directory) {
   DIR* dir = ::opendir(directory);
@@ -51,15 +34,10 @@ int countEntries(const char* directory) {
 LoopbackServer::LoopbackServer(Script script) : LoopbackServer(std::vector<Script>{script}) {}
 
 LoopbackServer::LoopbackServer(std::vector<Script> scripts)
-    : scripts_(std::move(scripts)), captured_(scripts_.size()), finished_(scripts_.size(), false) {
-  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const sockaddr_in address = loopback(0);
-  if (listener_ < 0 ||
-      ::bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(listener_, 16) != 0) {
-    throw std::runtime_error("loopback server cannot listen");
-  }
-  port_ = boundPort(listener_);
+    : scripts_(std::move(scripts)),
+      listener_(0, true),
+      captured_(scripts_.size()),
+      finished_(scripts_.size(), false) {
   int pipeEnds[2];
   if (::pipe2(pipeEnds, O_CLOEXEC) != 0) throw std::runtime_error("loopback server: no pipe");
   wakeRead_ = pipeEnds[0];
@@ -71,7 +49,6 @@ LoopbackServer::~LoopbackServer() {
   const char wake = 1;
   [[maybe_unused]] const ssize_t written = ::write(wakeWrite_, &wake, 1);
   thread_.join();
-  ::close(listener_);
   ::close(wakeRead_);
   ::close(wakeWrite_);
 }
@@ -106,8 +83,9 @@ int LoopbackServer::waitFor(int fd, short events, int timeoutMs) {
 
 void LoopbackServer::run() {
   for (std::size_t index = 0; index < scripts_.size(); ++index) {
-    if (waitFor(listener_, POLLIN, kAcceptLimitMs) <= 0) break;
-    const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (waitFor(listener_.descriptor(), POLLIN, kAcceptLimitMs) <= 0) break;
+    const int client =
+        ::accept4(listener_.descriptor(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (client < 0) break;
     {
       std::lock_guard lock(mutex_);
@@ -221,25 +199,10 @@ void LoopbackServer::drainUntilClosed(int client, std::size_t index, int quietMs
   }
 }
 
-HeldPort::HeldPort(int port, bool listening, int backlog) {
-  fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const sockaddr_in address = loopback(port);
-  if (fd_ < 0 || ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-      (listening && ::listen(fd_, backlog) != 0)) {
-    if (fd_ >= 0) ::close(fd_);
-    throw std::runtime_error("port " + std::to_string(port) + " is taken");
-  }
-  port_ = boundPort(fd_);
-}
-
-HeldPort::~HeldPort() {
-  ::close(fd_);
-}
-
 UnansweredPort::UnansweredPort() : listener_(0, true, 0) {
   // With a backlog of 0 Linux queues one connection; later SYNs go unanswered. Connect
   // until one stays pending.
-  const sockaddr_in address = loopback(listener_.port());
+  const sockaddr_in address = loopbackAddress(listener_.port());
   for (int attempt = 0; attempt < 16 && !pending_; ++attempt) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) break;

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/held_port.h"
+
 namespace td::test {
 
 // A scripted TCP peer on 127.0.0.1 for tests. It listens on an ephemeral port from its
@@ -67,7 +69,7 @@ class LoopbackServer {
   LoopbackServer(const LoopbackServer&) = delete;
   LoopbackServer& operator=(const LoopbackServer&) = delete;
 
-  int port() const { return port_; }
+  int port() const { return listener_.port(); }
   // What the client sent on the given connection, once that connection has ended (waits up
   // to 10 s; "" if it did not end by then).
   std::string received(std::size_t connection = 0);
@@ -88,10 +90,9 @@ class LoopbackServer {
   void drainUntilClosed(int client, std::size_t index, int quietMs, int limitMs);
 
   std::vector<Script> scripts_;
-  int listener_ = -1;
+  HeldPort listener_;
   int wakeRead_ = -1;
   int wakeWrite_ = -1;
-  int port_ = 0;
 
   std::mutex mutex_;
   std::condition_variable changed_;
@@ -99,24 +100,6 @@ class LoopbackServer {
   std::vector<bool> finished_;
   std::size_t accepted_ = 0;
   std::thread thread_;
-};
-
-// A socket on 127.0.0.1 that keeps a port taken: listening (connects succeed and wait in
-// the backlog) or only bound (connects are refused).
-class HeldPort {
- public:
-  // port 0 takes an ephemeral one. Throws std::runtime_error when the port is taken.
-  HeldPort(int port, bool listening, int backlog = 16);
-  ~HeldPort();
-  HeldPort(const HeldPort&) = delete;
-  HeldPort& operator=(const HeldPort&) = delete;
-
-  int port() const { return port_; }
-  int descriptor() const { return fd_; }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
 };
 
 // A listener whose backlog is full, so a further connect to it stays pending: connects
