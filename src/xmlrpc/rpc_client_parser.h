@@ -82,14 +82,19 @@ class TRpcClientParser {
   OpenValue popValue();
   void finish(OpenValue value);
 
+  // The scanner, the open structs and arrays, the member names not yet used and the last
+  // start tag: the state every parse goes through.
   std::unique_ptr<TXmlParser> Scanner;
   std::vector<OpenValue> ValueStack;
   std::vector<std::string> StructNames;
+  Tag CurrentTag = Tag::None;
+
+  // Bookkeeping of its own, to tell an empty value from a missing one and to keep the names
+  // of a member to that member.
   std::vector<std::size_t> memberNameMarks_;  // StructNames' size when each open member began
   std::vector<OpenElement> openElements_;
   std::size_t valuesProduced_ = 0;
   std::size_t namesPushed_ = 0;
-  Tag CurrentTag = Tag::None;
   std::shared_ptr<TRpcResult> result_;
 };
 
