@@ -1,6 +1,5 @@
 #include "http/cookie.h"
 
-#include <chrono>
 #include <cmath>
 
 #include "net/internet_date.h"
@@ -12,12 +11,6 @@ namespace td {
 namespace {
 
 constexpr double kSecondsPerDay = 86400.0;
-
-DateTime localNow() {
-  using namespace std::chrono;
-  const auto sinceEpoch = duration_cast<milliseconds>(system_clock::now().time_since_epoch());
-  return 25569.0 + static_cast<double>(sinceEpoch.count()) / 86'400'000.0 + LocalUtcOffset();
-}
 
 std::string withoutQuotes(std::string text) {
   if (!text.empty() && text.front() == '"') text.erase(0, 1);
@@ -148,7 +141,7 @@ void TIdCookieRFC2109::SetExpiry(const std::string& text) {
   if (!text.empty()) {
     try {
       const DateTime expires = InternetDateToLocal(text);
-      MaxAge = static_cast<std::int64_t>(std::trunc((expires - localNow()) * kSecondsPerDay));
+      MaxAge = static_cast<std::int64_t>(std::trunc((expires - LocalNow()) * kSecondsPerDay));
     } catch (const Exception&) {
       // A date that cannot be read leaves MaxAge as it is.
     }
@@ -166,7 +159,7 @@ void TIdCookieRFC2109::LoadAttributes(const TIdCookieAttributes& attributes) {
     Kind = 0;
     if (MaxAge >= 0) {
       SetExpiry(
-          FormatInternetDate(localNow() + static_cast<double>(MaxAge) / kSecondsPerDay, false));
+          FormatInternetDate(LocalNow() + static_cast<double>(MaxAge) / kSecondsPerDay, false));
     }
   }
 }

@@ -1,7 +1,6 @@
 #include "http/cookie_manager.h"
 
 #include <algorithm>
-#include <chrono>
 #include <vector>
 
 #include "net/internet_date.h"
@@ -9,15 +8,6 @@
 #include "platform/errors.h"
 
 namespace td {
-namespace {
-
-DateTime localNow() {
-  using namespace std::chrono;
-  const auto sinceEpoch = duration_cast<milliseconds>(system_clock::now().time_since_epoch());
-  return 25569.0 + static_cast<double>(sinceEpoch.count()) / 86'400'000.0 + LocalUtcOffset();
-}
-
-}  // namespace
 
 TIdCookieManager::TIdCookieManager() {
   DoOnCreate();
@@ -82,7 +72,7 @@ std::string TIdCookieManager::CookieHeaderFor(TIdURI& uri, bool tls) {
 }
 
 void TIdCookieManager::DropExpired() {
-  cookies_.DropExpired(localNow());
+  cookies_.DropExpired(LocalNow());
 }
 
 void TIdCookieManager::DoOnCreate() {

@@ -1,7 +1,5 @@
 #include "http/header_info.h"
 
-#include <chrono>
-
 #include "net/internet_date.h"
 #include "net/protocol_text.h"
 #include "platform/errors.h"
@@ -11,13 +9,6 @@ namespace {
 
 constexpr const char* kDefaultAccept = "text/html, */*";
 constexpr const char* kDefaultUserAgent = "Mozilla/3.0 (compatible; Maro Library)";
-
-DateTime localNow() {
-  using namespace std::chrono;
-  const auto sinceEpoch = duration_cast<milliseconds>(system_clock::now().time_since_epoch());
-  const DateTime utc = 25569.0 + static_cast<double>(sinceEpoch.count()) / 86'400'000.0;
-  return utc + LocalUtcOffset();
-}
 
 std::uint32_t rangeNumber(std::string_view text) {
   const auto value = ParseDecimal(TrimText(text));
@@ -67,7 +58,7 @@ void TIdEntityHeaderInfo::ParseHeaders() {
   const std::string expires = HeaderLines.ValueOf("Expires");
   const auto seconds = ParseDecimal(expires);
   if (seconds && *seconds != -1) {
-    Expires = localNow() + static_cast<double>(*seconds) / 86'400.0;
+    Expires = LocalNow() + static_cast<double>(*seconds) / 86'400.0;
   } else {
     Expires = InternetDateToLocal(expires);
   }

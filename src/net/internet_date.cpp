@@ -1,6 +1,7 @@
 #include "net/internet_date.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -163,6 +164,13 @@ DateTime LocalUtcOffset() {
   // tm_gmtoff is seconds east of UTC; whole minutes are what zones use today.
   const long minutes = local.tm_gmtoff / 60;
   return static_cast<double>(minutes) / kMinutesPerDay;
+}
+
+DateTime LocalNow() {
+  using namespace std::chrono;
+  const auto sinceEpoch = duration_cast<milliseconds>(system_clock::now().time_since_epoch());
+  // Day 25569 of the count is 1 January 1970, where the system clock starts.
+  return 25569.0 + static_cast<double>(sinceEpoch.count()) / 86'400'000.0 + LocalUtcOffset();
 }
 
 std::string UtcOffsetText(bool useGmt, DateTime offset) {

@@ -29,6 +29,8 @@ DateTime InternetDateToLocal(std::string_view text);
 
 // Local time minus UTC now. Raises EIdFailedToRetreiveTimeZoneInfo.
 DateTime LocalUtcOffset();
+// The local time now, to the millisecond. Raises EIdFailedToRetreiveTimeZoneInfo.
+DateTime LocalNow();
 
 // "GMT" for a zero offset when useGmt is set, else «+0100», «-0500», «+0000».
 std::string UtcOffsetText(bool useGmt, DateTime offset);
