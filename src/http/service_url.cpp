@@ -13,10 +13,6 @@ namespace {
 // theirs; the common reading stays.
 constexpr std::size_t kMaxPortDigits = 6;
 
-bool isBlankOrControl(char c) {
-  return ascii::isSpaceOrControl(c) || c == 0x7F;
-}
-
 // "-0" reads as 0 and is refused with it.
 std::optional<int> portNumber(std::string_view text) {
   if (text.size() > kMaxPortDigits) return std::nullopt;
@@ -50,7 +46,7 @@ EServiceUrl::EServiceUrl(ServiceUrlFault fault, std::string_view url, std::strin
       portText_(std::move(portText)) {}
 
 ServiceUrl parseServiceUrl(std::string_view url, std::string_view defaultEndPoint) {
-  if (std::any_of(url.begin(), url.end(), isBlankOrControl)) {
+  if (std::any_of(url.begin(), url.end(), ascii::isSpaceOrControlOrDelete)) {
     throw EServiceUrl(ServiceUrlFault::BlankOrControl, url);
   }
   const TIdURI uri(url);

@@ -70,6 +70,11 @@ constexpr bool isSpaceOrControl(char c) {
   return static_cast<unsigned char>(c) <= ' ';
 }
 
+// What isSpaceOrControl takes, and DEL: bytes no host name or URL may hold as they are.
+constexpr bool isSpaceOrControlOrDelete(char c) {
+  return isSpaceOrControl(c) || c == '\x7F';
+}
+
 // The white space of markup and numbers: space, tab, CR and LF.
 constexpr bool isBlank(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n';

@@ -1,8 +1,10 @@
 #include "xmlrpc/rpc_caller.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "http/http.h"
+#include "platform/ascii.h"
 #include "platform/read_memory_stream.h"
 #include "tls/ssl_io_handler.h"
 #include "xml/char_conversion.h"
@@ -54,11 +56,9 @@ RpcResultPtr TRpcCaller::Execute(const std::string& request) {
 
 std::string TRpcCaller::Url() const {
   const auto checkText = [](const std::string& text, const char* what) {
-    for (unsigned char c : text) {
-      if (c <= ' ' || c == 0x7F) {
-        throw EXmlRpcError(std::string("The ") + what +
-                           " holds a blank or a control character: \"" + text + "\"");
-      }
+    if (std::any_of(text.begin(), text.end(), ascii::isSpaceOrControlOrDelete)) {
+      throw EXmlRpcError(std::string("The ") + what + " holds a blank or a control character: \"" +
+                         text + "\"");
     }
   };
   checkText(HostName, "host name");

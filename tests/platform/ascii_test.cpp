@@ -82,6 +82,12 @@ TEST(AsciiTrim, TrimsItsOwnSetOfCharacters) {
     EXPECT_EQ(ascii::trim(c.text), c.trimmed);
     EXPECT_EQ(ascii::trimBlanks(c.text), c.blanks);
   }
+  for (const char c : {'\0', '\t', '\x1F', ' ', '\x7F'}) {
+    EXPECT_TRUE(ascii::isSpaceOrControlOrDelete(c)) << int(c);
+  }
+  for (const char c : {'!', '~', '\x80', '\xA0', '\xFF'}) {
+    EXPECT_FALSE(ascii::isSpaceOrControlOrDelete(c)) << int(c);
+  }
 }
 
 TEST(AsciiDecimal, TakesPlainDecimalWithinItsBounds) {

@@ -1,8 +1,11 @@
 #include "tdrpc/tdrpc_arguments.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "net/protocol_text.h"
+#include "platform/ascii.h"
 #include "platform/conversion.h"
 #include "platform/utf8.h"
 #include "xml/char_conversion.h"
@@ -15,16 +18,12 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-bool isControlOrBlank(unsigned char c) {
-  return c <= ' ' || c == 0x7F;
-}
-
 int parsePort(std::string_view text, std::string_view context) {
-  const auto port = ParseDecimal(text);
-  if (text.empty() || !port || *port < 1 || *port > 65535 || text.front() == '-') {
+  const std::optional<int> port = ascii::parsePort(text);
+  if (!port || *port == 0) {
     throw UsageError("bad port \"" + std::string(text) + "\" in " + std::string(context));
   }
-  return static_cast<int>(*port);
+  return *port;
 }
 
 std::int32_t parseInt(std::string_view text, std::string_view parameter) {
@@ -38,8 +37,8 @@ std::int32_t parseInt(std::string_view text, std::string_view parameter) {
 
 double parseDouble(std::string_view text, std::string_view parameter) {
   const auto value = tryStrToFloat(text);
-  if (!value || text.empty() || isControlOrBlank(static_cast<unsigned char>(text.front())) ||
-      isControlOrBlank(static_cast<unsigned char>(text.back()))) {
+  if (!value || text.empty() || ascii::isSpaceOrControlOrDelete(text.front()) ||
+      ascii::isSpaceOrControlOrDelete(text.back())) {
     throw UsageError("parameter \"" + std::string(parameter) + "\": \"" + std::string(text) +
                      "\" is not a number");
   }
@@ -187,9 +186,8 @@ HostPort parseHostPort(std::string_view text) {
     throw UsageError("--proxy wants HOST:PORT, not \"" + std::string(text) + "\"");
   }
   HostPort result{std::string(text.substr(0, colon)), parsePort(text.substr(colon + 1), text)};
-  for (unsigned char c : result.host) {
-    if (isControlOrBlank(c))
-      throw UsageError("the proxy host holds a blank or a control character");
+  if (std::any_of(result.host.begin(), result.host.end(), ascii::isSpaceOrControlOrDelete)) {
+    throw UsageError("the proxy host holds a blank or a control character");
   }
   return result;
 }
