@@ -1,14 +1,18 @@
-# Entry points; the scripts do the work so that CI and people run the same steps.
-.PHONY: test bench run clean
+# Aliases for people who have make; ./project.sh does the work so that CI and people run the
+# same steps, and a fresh machine needs no make.
+.PHONY: test bench run deb clean
 
 test:
-	scripts/run-tests.sh
+	./project.sh test
 
 bench:
-	scripts/run-bench.sh
+	./project.sh bench
 
 run:
-	scripts/run-app.sh
+	./project.sh run
+
+deb:
+	./project.sh deb
 
 clean:
 	rm -rf build

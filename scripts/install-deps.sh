@@ -1,15 +1,41 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build, the tests and the benchmarks need; skips those present.
+# Installs the Debian 12 packages one of the project's tasks needs; skips those present.
+#   install-deps.sh run    build and run the program and tdrpc against the demo key service
+#   install-deps.sh test   the above, plus the tests, the fuzzers, the validators and the benchmarks
+#   install-deps.sh deb    the run set, plus what builds the Debian package
 set -euo pipefail
 
-packages=(
-  cmake ninja-build g++ make pkg-config python3
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libssl-dev libssl3 openssl libcurl4-openssl-dev locales-all
-  nlohmann-json3-dev libcli11-dev tinyproxy
-  qt6-base-dev xvfb x11-utils fonts-liberation
-  clang libclang-rt-14-dev libexpat1-dev libxml2-dev
+# Compiler, build tools, Qt with its platform plugins, the fonts, the TLS library loaded at
+# run time, the header-only libraries tdrpc builds on, and Python for the demo key service.
+run_packages=(
+  g++ cmake ninja-build
+  qt6-base-dev qt6-qpa-plugins fonts-liberation
+  libssl3 ca-certificates
+  nlohmann-json3-dev libcli11-dev
+  python3
 )
+# The test peers (openssl makes certificates, tinyproxy is the proxy, Xvfb the display), the
+# locales the conversions are checked under, the validators of the installed files, clang for
+# the fuzzers, and the libraries the benchmarks compare against.
+test_packages=(
+  googletest libgtest-dev libgmock-dev
+  openssl tinyproxy xvfb x11-utils locales-all
+  desktop-file-utils appstream man-db
+  clang libclang-rt-14-dev
+  libbenchmark-dev libssl-dev libcurl4-openssl-dev libexpat1-dev libxml2-dev
+)
+# dpkg-shlibdeps computes the package's dependencies from the binaries.
+deb_packages=(dpkg-dev file)
+
+case "${1:-}" in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  deb) packages=("${run_packages[@]}" "${deb_packages[@]}") ;;
+  *)
+    echo "usage: install-deps.sh run|test|deb" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do
@@ -19,7 +45,13 @@ done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
 sudo=()
-[[ $(id -u) -eq 0 ]] || sudo=(sudo)
+if [[ $(id -u) -ne 0 ]]; then
+  if ! command -v sudo >/dev/null; then
+    echo "install-deps: not root and no sudo; as root run: apt-get install ${missing[*]}" >&2
+    exit 1
+  fi
+  sudo=(sudo)
+fi
 echo "installing: ${missing[*]}"
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"

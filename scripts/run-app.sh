@@ -9,7 +9,7 @@ if [[ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then
   echo "run: no display; start it from a desktop session (or under xvfb-run)" >&2
   exit 1
 fi
-scripts/install-deps.sh
+bash scripts/install-deps.sh run
 
 build=build/run
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTD_SANITIZE=OFF \

@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh
+bash scripts/install-deps.sh test
 
 build=build/asan
 cmake -S . -B "$build" -G Ninja \

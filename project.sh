@@ -1,0 +1,20 @@
+#!/bin/sh
+# The project's entry point on a fresh Debian 12: each task installs the Debian packages it
+# needs (through sudo when not root), builds and runs. Needs nothing but a POSIX shell and bash.
+#   ./project.sh test    builds and runs every test, then runs each fuzz target for 30 s
+#   ./project.sh run     opens the program against the demo key service (needs a display)
+#   ./project.sh bench   builds and runs the benchmarks
+#   ./project.sh deb     builds the Debian package tandrel-keys_VERSION_ARCH.deb in build/deb
+set -eu
+cd "$(dirname "$0")"
+
+case "${1:-}" in
+  test) shift; exec bash scripts/run-tests.sh "$@" ;;
+  run) shift; exec bash scripts/run-app.sh "$@" ;;
+  bench) shift; exec bash scripts/run-bench.sh "$@" ;;
+  deb) shift; exec bash scripts/build-deb.sh "$@" ;;
+  *)
+    echo "usage: ./project.sh test|run|bench|deb [ARGUMENTS...]" >&2
+    exit 2
+    ;;
+esac
