@@ -22,11 +22,13 @@ constexpr int kSocketErrorInProgress = 10036;
 constexpr int kSocketErrorAlreadyInProgress = 10037;
 constexpr int kSocketErrorNotSocket = 10038;
 constexpr int kSocketErrorAddressInUse = 10048;
+constexpr int kSocketErrorNetworkUnreachable = 10051;
 constexpr int kSocketErrorConnectionAborted = 10053;
 constexpr int kSocketErrorConnectionReset = 10054;
 constexpr int kSocketErrorShutdown = 10058;
 constexpr int kSocketErrorTimedOut = 10060;
 constexpr int kSocketErrorConnectionRefused = 10061;
+constexpr int kSocketErrorHostUnreachable = 10065;
 constexpr int kSocketErrorHostNotFound = 11001;
 constexpr int kSocketErrorTryAgain = 11002;
 

@@ -111,6 +111,7 @@ std::string TRpcCaller::Post(const std::string& request) {
     headers.Username = UserName;
     headers.Password = Password;
   }
+  if (Intercept != nullptr) http.SetIntercept(Intercept);
   http.ConnectTimeout = ConnectTimeout;
   http.SetReadTimeout(ReadTimeout);
   http.Post(url, source, reply);

@@ -9,6 +9,7 @@
 
 namespace td {
 
+class TIdConnectionIntercept;
 class TIdSSLIOHandlerSocket;
 
 // Executes one XML-RPC call: writes the request document, posts it over HTTP or HTTPS
@@ -58,6 +59,9 @@ class TRpcCaller : public TRpcClientParser {
   int ConnectTimeout = kDefaultConnectTimeout;
   int ReadTimeout = kDefaultReadTimeout;
   std::int64_t MaxReplySize = kDefaultMaxReplySize;
+  // Borrowed; sees every byte of each connection a call makes (TLS already taken off), for
+  // tracing. None by default, and then no byte is copied for it.
+  TIdConnectionIntercept* Intercept = nullptr;
 
  private:
   // Hands the certificate files and the protocol choice to the TLS handler.

@@ -91,6 +91,10 @@ class TRPCClient {
   // Replies larger than this raise instead of filling memory.
   std::int64_t getMaxReplySize() const { return caller_->MaxReplySize; }
   void setMaxReplySize(std::int64_t value) { caller_->MaxReplySize = value; }
+  // Sees the bytes each call sends and receives, TLS already taken off (tdrpc --verbose
+  // traces with it). Borrowed: it must outlive the calls. None by default.
+  TIdConnectionIntercept* getIntercept() const { return caller_->Intercept; }
+  void setIntercept(TIdConnectionIntercept* value) { caller_->Intercept = value; }
 
  private:
   TRpcFunction& pendingCall();

@@ -4,7 +4,9 @@
 #include <iostream>
 
 #include "tdrpc/tdrpc_arguments.h"
+#include "tdrpc/tdrpc_hints.h"
 #include "tdrpc/tdrpc_output.h"
+#include "tdrpc/tdrpc_trace.h"
 #include "xml/char_conversion.h"
 #include "xmlrpc/rpc_client.h"
 
@@ -32,11 +34,15 @@ then reads the credentials).
 
 Passwords may come from TDRPC_PASSWORD and TDRPC_PROXY_PASSWORD instead of the command line.
 
+--verbose writes the HTTP exchange to stderr: "> " before the request's head and XML, "< "
+before the reply's, with the credentials of Authorization and Proxy-Authorization masked.
+--connect-timeout takes seconds (fractions allowed, default 10).
+
 Output: the result in readable lines, or with --json as one JSON value (base64 and dates as
 {"base64": ...} and {"dateTime.iso8601": ...}).
 Exit status: 0 for a value; 1 for a fault or an error result (with --json printed as
 {"faultCode": N, "faultString": "..."}); 2 for a usage, transport, HTTP or parse failure,
-with its message on stderr.)";
+with its message on stderr and, where one helps, a hint.)";
 
 struct Options {
   std::string user;
@@ -46,6 +52,8 @@ struct Options {
   std::string proxyPassword;
   bool json = false;
   bool insecure = false;
+  bool verbose = false;
+  std::string connectTimeout;
   std::string caCertificate;
   std::string url;
   std::string method;
@@ -67,6 +75,9 @@ void configure(td::TRPCClient& client, Options& options, CLI::App& app) {
   if (url.https) client.setSSLMethod(td::sslvTLSv1);
   client.setSSLVerifyServer(!options.insecure);
   client.setSSLRootCertFile(options.caCertificate);
+  if (app.count("--connect-timeout") > 0) {
+    client.setConnectTimeout(td::tdrpc::parseConnectTimeout(options.connectTimeout));
+  }
 
   if (app.count("--password") == 0) options.password = fromEnvironment("TDRPC_PASSWORD");
   if (app.count("--user") > 0) {
@@ -104,6 +115,18 @@ void configure(td::TRPCClient& client, Options& options, CLI::App& app) {
   client.setMethodName(options.method);
 }
 
+td::tdrpc::CallTarget callTarget(const td::TRPCClient& client, const CLI::App& app) {
+  td::tdrpc::CallTarget target;
+  target.host = client.getHostName();
+  target.port = client.getHostPort();
+  target.endPoint = client.getEndPoint();
+  target.proxyHost = client.getProxyName();
+  target.proxyPort = client.getProxyPort();
+  target.user = app.count("--user") > 0;
+  target.proxyUser = app.count("--proxy-user") > 0;
+  return target;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -118,6 +141,10 @@ int main(int argc, char** argv) {
   app.add_option("--cacert", options.caCertificate,
                  "trust only this PEM root certificate file for https");
   app.add_flag("--insecure", options.insecure, "do not check the https server's certificate");
+  app.add_option("--connect-timeout", options.connectTimeout,
+                 "seconds to wait for the connection (default 10)");
+  app.add_flag("--verbose", options.verbose, "write the HTTP exchange to stderr");
+  app.set_version_flag("--version", "tdrpc " TD_VERSION, "print the version and exit");
   app.add_option("URL", options.url, "service URL")->required();
   app.add_option("METHOD", options.method, "method name")->required();
   app.add_option("PARAM", options.parameters, "parameters as TYPE/VALUE");
@@ -139,8 +166,12 @@ int main(int argc, char** argv) {
     return kFailure;
   }
 
+  td::tdrpc::ExchangeTrace trace(std::cerr);
+  if (options.verbose) client.setIntercept(&trace);
+
   try {
     const bool failed = client.Execute();
+    trace.flush();
     const td::RpcResultPtr result = client.getResult();
     if (failed) {
       const std::string text = td::AnsiToUtf8(result->GetErrorMsg());
@@ -159,7 +190,10 @@ int main(int argc, char** argv) {
     }
     return kValue;
   } catch (const td::Exception& error) {
+    trace.flush();
     std::cerr << "tdrpc: " << error.what() << "\n";
+    const std::string hint = td::tdrpc::failureHint(error, callTarget(client, app));
+    if (!hint.empty()) std::cerr << "tdrpc: hint: " << hint << "\n";
     return kFailure;
   }
 }

@@ -268,4 +268,39 @@ void addParameter(TRPCClient& client, std::string_view parameter) {
   }
 }
 
+int parseConnectTimeout(std::string_view seconds) {
+  const auto bad = [&] {
+    return UsageError("--connect-timeout wants seconds greater than 0 and at most " +
+                      std::to_string(kMaxConnectTimeoutSeconds) + ", not \"" +
+                      std::string(seconds) + "\"");
+  };
+  const std::size_t point = seconds.find('.');
+  const std::string_view whole = seconds.substr(0, point);
+  const std::string_view fraction =
+      point == std::string_view::npos ? std::string_view() : seconds.substr(point + 1);
+  const bool digitsOnly = std::all_of(whole.begin(), whole.end(), ascii::isDigit) &&
+                          std::all_of(fraction.begin(), fraction.end(), ascii::isDigit);
+  if (!digitsOnly || (whole.empty() && fraction.empty())) throw bad();
+  const auto wholeSeconds = whole.empty()
+                                ? std::optional<std::int64_t>(0)
+                                : ascii::parseDecimal(whole, 0, kMaxConnectTimeoutSeconds);
+  if (!wholeSeconds) throw bad();
+  // Thousandths count as they are; any smaller part rounds up to the next millisecond.
+  std::int64_t milliseconds = *wholeSeconds * 1000;
+  int scale = 100;
+  for (std::size_t i = 0; i < fraction.size(); ++i) {
+    if (i < 3) {
+      milliseconds += (fraction[i] - '0') * scale;
+      scale /= 10;
+    } else if (fraction[i] != '0') {
+      ++milliseconds;
+      break;
+    }
+  }
+  if (milliseconds <= 0 || milliseconds > std::int64_t{kMaxConnectTimeoutSeconds} * 1000) {
+    throw bad();
+  }
+  return static_cast<int>(milliseconds);
+}
+
 }  // namespace td::tdrpc

@@ -37,4 +37,10 @@ bool isValidMethodName(std::string_view name);
 // UsageError naming the parameter when it does not convert.
 void addParameter(TRPCClient& client, std::string_view parameter);
 
+// --connect-timeout SECONDS: a number greater than 0, fractions allowed ("2.5"), as whole
+// milliseconds rounded up, so that no short wait turns into the facade's 0 (waiting for ever).
+// Raises UsageError for anything else and for more than kMaxConnectTimeoutSeconds.
+inline constexpr int kMaxConnectTimeoutSeconds = 86400;
+int parseConnectTimeout(std::string_view seconds);
+
 }  // namespace td::tdrpc

@@ -1,0 +1,78 @@
+#include "tdrpc/tdrpc_hints.h"
+
+#include "http/http.h"
+#include "net/net_exception.h"
+#include "net/stack.h"
+
+namespace td::tdrpc {
+namespace {
+
+std::string hostPort(const std::string& host, int port) {
+  return host + ":" + std::to_string(port);
+}
+
+// The address the connection went to: the proxy when there is one.
+std::string connectionTarget(const CallTarget& target) {
+  if (target.proxyHost.empty()) return hostPort(target.host, target.port);
+  return "the proxy " + hostPort(target.proxyHost, target.proxyPort);
+}
+
+std::string statusHint(int status, const CallTarget& target) {
+  switch (status) {
+    case 401:
+      return target.user ? "the server refused the user name or password: check --user and "
+                           "--password (or TDRPC_PASSWORD)"
+                         : "the server wants a user name and password: give --user NAME with "
+                           "--password PASS or TDRPC_PASSWORD";
+    case 407:
+      return target.proxyUser
+                 ? "the proxy refused its user name or password: check --proxy-user and "
+                   "--proxy-password (or TDRPC_PROXY_PASSWORD)"
+                 : "the proxy wants a user name and password: give --proxy-user NAME with "
+                   "--proxy-password PASS or TDRPC_PROXY_PASSWORD";
+    case 404:
+      return "nothing answers at the path \"" + target.endPoint + "\" on " +
+             hostPort(target.host, target.port) + ": check the path of the URL";
+    default:
+      return {};
+  }
+}
+
+std::string socketHint(int code, const CallTarget& target) {
+  switch (code) {
+    case kSocketErrorConnectionRefused:
+      return "nothing accepts connections at " + connectionTarget(target) +
+             ": check the host and port, and that the service runs there";
+    case kSocketErrorNetworkUnreachable:
+    case kSocketErrorHostUnreachable:
+    case kSocketErrorTimedOut:
+      return connectionTarget(target) + " could not be reached: check the host and port, and " +
+             "the network";
+    case kSocketErrorHostNotFound:
+    case kSocketErrorTryAgain:
+      return "the host name " +
+             (target.proxyHost.empty() ? target.host : "of the proxy " + target.proxyHost) +
+             " was not found: check its spelling";
+    default:
+      return {};
+  }
+}
+
+}  // namespace
+
+std::string failureHint(const std::exception& error, const CallTarget& target) {
+  if (const auto* reply = dynamic_cast<const EIdHTTPProtocolException*>(&error)) {
+    return statusHint(reply->ReplyErrorCode(), target);
+  }
+  if (const auto* socket = dynamic_cast<const EIdSocketError*>(&error)) {
+    return socketHint(socket->LastError(), target);
+  }
+  if (dynamic_cast<const EIdConnectTimeout*>(&error) != nullptr) {
+    return connectionTarget(target) +
+           " did not answer in time: check the host and port, or wait longer with "
+           "--connect-timeout SECONDS";
+  }
+  return {};
+}
+
+}  // namespace td::tdrpc

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <exception>
+#include <string>
+
+namespace td::tdrpc {
+
+// Where a call went and with what, as far as a hint needs it.
+struct CallTarget {
+  std::string host;
+  int port = 0;
+  std::string endPoint;
+  std::string proxyHost;  // empty without a proxy
+  int proxyPort = 0;
+  bool user = false;       // --user was given
+  bool proxyUser = false;  // --proxy-user was given
+};
+
+// What to try next after a call failed with `error`, naming tdrpc's options; empty when
+// there is no better advice than the message itself.
+std::string failureHint(const std::exception& error, const CallTarget& target);
+
+}  // namespace td::tdrpc
