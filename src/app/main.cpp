@@ -1,5 +1,7 @@
 #include <QApplication>
+#include <cstdlib>
 #include <iostream>
+#include <string_view>
 
 #include "app/busy_cursor.h"
 #include "app/command_line.h"
@@ -24,6 +26,19 @@ int printVersion() {
   return 0;
 }
 
+// Qt aborts when its window-system platform finds no display; platforms such as "offscreen"
+// need none.
+bool displayAvailable() {
+  const auto variable = [](const char* name) {
+    const char* value = std::getenv(name);
+    return std::string_view(value != nullptr ? value : "");
+  };
+  const std::string_view platform = variable("QT_QPA_PLATFORM");
+  const bool windowSystem =
+      platform.empty() || platform.starts_with("xcb") || platform.starts_with("wayland");
+  return !windowSystem || !variable("DISPLAY").empty() || !variable("WAYLAND_DISPLAY").empty();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -39,6 +54,10 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (commandLine.version) return printVersion();
+  if (!displayAvailable()) {
+    std::cerr << "no display: set DISPLAY or run it from a desktop session\n";
+    return 2;
+  }
 
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("tandrel-keys"));
