@@ -4,6 +4,8 @@
 #include <QPainterPath>
 #include <QPixmap>
 
+#include "app/program_icon.h"
+
 namespace td {
 namespace {
 
@@ -48,13 +50,7 @@ QIcon windowIcon() {
   QPixmap pixmap(32, 32);
   pixmap.fill(Qt::transparent);
   QPainter painter(&pixmap);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(QColor(30, 70, 150));
-  painter.drawRoundedRect(QRectF(1, 1, 30, 30), 6, 6);
-  painter.setBrush(Qt::white);
-  painter.drawRect(QRectF(8, 7, 16, 4));
-  painter.drawRect(QRectF(14, 7, 4, 18));
+  paintProgramIcon(painter);
   return QIcon(pixmap);
 }
 

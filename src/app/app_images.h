@@ -9,6 +9,7 @@ namespace td {
 QIcon checkMarkImage();
 // The Download button's glyph, with its own picture for the disabled button.
 QIcon downloadGlyph();
+// The program's icon (program_icon.h), as the desktop's menu shows it too.
 QIcon windowIcon();
 
 }  // namespace td

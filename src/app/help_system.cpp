@@ -3,12 +3,23 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QUrl>
 
 namespace td {
 
-BrowserHelp::BrowserHelp()
-    : helpFilePath_(QDir(QCoreApplication::applicationDirPath()).filePath(kHelpFileName)) {}
+const char* const kInstalledHelpDirectory = TD_INSTALLED_HELP_DIRECTORY;
+
+QString findHelpFile(const QString& executableDirectory) {
+  const QDir directory(executableDirectory);
+  const QString beside = directory.filePath(kHelpFileName);
+  if (QFileInfo::exists(beside)) return beside;
+  const QString installed = QDir::cleanPath(
+      directory.filePath(QString::fromUtf8(kInstalledHelpDirectory) + "/" + kHelpFileName));
+  return QFileInfo::exists(installed) ? installed : beside;
+}
+
+BrowserHelp::BrowserHelp() : helpFilePath_(findHelpFile(QCoreApplication::applicationDirPath())) {}
 
 QString BrowserHelp::contentsUrl() const {
   QUrl url = QUrl::fromLocalFile(helpFilePath_);

@@ -18,12 +18,19 @@ class HelpSystem {
 inline constexpr int kHelpContextDownloaded = 27;
 inline constexpr int kHelpContextUnreachable = 48;
 inline constexpr const char* kHelpFileName = "tandrel-keys-help.html";
+// Where an installed program keeps the help file, relative to the executable's folder
+// ("../share/tandrel-keys"), so that a moved install tree still finds it.
+extern const char* const kInstalledHelpDirectory;
 
-// The HTML help file shipped beside the executable, opened in the user's browser: the
+// The help file beside the executable in `executableDirectory` (the build tree), else the
+// installed one; the path beside the executable when neither exists.
+QString findHelpFile(const QString& executableDirectory);
+
+// The HTML help file shipped with the executable, opened in the user's browser: the
 // contents page at "#contents", each topic at "#context-<number>".
 class BrowserHelp : public HelpSystem {
  public:
-  // The file next to the running executable.
+  // The running executable's help file (findHelpFile).
   BrowserHelp();
   explicit BrowserHelp(QString helpFilePath) : helpFilePath_(std::move(helpFilePath)) {}
 

@@ -1,18 +1,22 @@
-// Build tool: draws the Internet animation strip and writes the version information block
-// as a C++ source that places it in the executable's ".tdversion" section.
+// Build tool: draws the Internet animation strip, writes the version information block as a
+// C++ source that places it in the executable's ".tdversion" section, and writes the
+// program's icon for the desktop's icon theme.
 //
 //   make_resources animation OUT.png
 //   make_resources version-block OUT.cpp NAME=VALUE...   (values in UTF-8)
+//   make_resources icon OUT.svg OUT.png SIZE
 #include <QColor>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <string>
 
+#include "app/program_icon.h"
 #include "app/version_block.h"
 #include "xml/char_conversion.h"
 
@@ -80,6 +84,23 @@ int writeAnimation(const std::string& path) {
   return 0;
 }
 
+int writeIcon(const std::string& svgPath, const std::string& pngPath, int size) {
+  std::ofstream svg(svgPath, std::ios::trunc);
+  svg << td::programIconSvg();
+  svg.close();
+  QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  painter.scale(size / 32.0, size / 32.0);
+  td::paintProgramIcon(painter);
+  painter.end();
+  if (!svg || !image.save(QString::fromStdString(pngPath), "PNG")) {
+    std::cerr << "make_resources: cannot write " << svgPath << " or " << pngPath << "\n";
+    return 1;
+  }
+  return 0;
+}
+
 int writeVersionBlock(const std::string& path, int argc, char** argv) {
   td::VersionStringTable table{"040904e4", {}};
   for (int i = 0; i < argc; ++i) {
@@ -113,6 +134,11 @@ int main(int argc, char** argv) {
   if (argc >= 3 && std::string(argv[1]) == "version-block") {
     return writeVersionBlock(argv[2], argc - 3, argv + 3);
   }
-  std::cerr << "usage: make_resources animation OUT.png | version-block OUT.cpp NAME=VALUE...\n";
+  if (argc == 5 && std::string(argv[1]) == "icon") {
+    const int size = std::atoi(argv[4]);
+    if (size > 0 && size <= 4096) return writeIcon(argv[2], argv[3], size);
+  }
+  std::cerr << "usage: make_resources animation OUT.png | version-block OUT.cpp NAME=VALUE... | "
+               "icon OUT.svg OUT.png SIZE\n";
   return 2;
 }
