@@ -9,6 +9,7 @@
 #include <climits>
 
 #include "net/anti_freeze.h"
+#include "net/call_abort.h"
 #include "net/net_exception.h"
 
 namespace td {
@@ -47,6 +48,19 @@ void TIdSocketHandle::AllocateSocket(int type, int protocol) {
   if (handleAllocated_) Reset(true);
   socket_ = stack().NewSocket(type, protocol);
   handleAllocated_ = true;
+  if (TIdCallAbort* abort = TIdCallAbort::Current()) {
+    try {
+      abort->Enrol(socket_);
+    } catch (...) {
+      CloseSocket();
+      throw;
+    }
+    abort_ = abort;
+  }
+}
+
+void TIdSocketHandle::checkAborted() const {
+  if (abort_ != nullptr && abort_->Aborted()) throw EIdCallAborted();
 }
 
 void TIdSocketHandle::Bind() {
@@ -90,6 +104,7 @@ int TIdSocketHandle::Connect(int) {
     // Interrupted by a signal: the connect goes on; wait for its outcome.
     result = ids.WaitForSocket(socket_, true, -1) < 0 ? -1 : ids.PendingError(socket_);
   }
+  checkAborted();
   if (result != -1) {
     RefreshLocalBinding();
     RefreshPeerBinding();
@@ -123,6 +138,7 @@ void TIdSocketHandle::ConnectWithTimeout(int timeout) {
           wait = static_cast<int>(std::min<std::int64_t>(step, left));
         }
         const int ready = ids.WaitForSocket(socket_, true, wait);
+        checkAborted();
         ids.CheckForSocketError(ready);
         if (ready == 1) break;
         TIdAntiFreezeBase::IdleHook(true);
@@ -138,6 +154,7 @@ bool TIdSocketHandle::readableOnce(int ms) {
   if (!handleAllocated_) throw EIdConnClosedGracefully();
   TIdStack& ids = stack();
   const int result = ids.WaitForSocket(socket_, false, ms);
+  checkAborted();
   ids.CheckForSocketError(result);
   const bool readable = result == 1;
   TIdAntiFreezeBase::IdleHook(!readable);
@@ -175,6 +192,10 @@ void TIdSocketHandle::SetSocketOption(int level, int name, const void* value, in
 void TIdSocketHandle::CloseSocket() {
   if (!handleAllocated_) return;
   handleAllocated_ = false;
+  if (abort_ != nullptr) {
+    abort_->Withdraw(socket_);
+    abort_ = nullptr;
+  }
   TIdStack& ids = stack();
   ids.Shutdown(socket_, SHUT_WR);
   ids.Close(socket_);

@@ -8,9 +8,12 @@
 
 namespace td {
 
+class TIdCallAbort;
+
 // One socket with its local and peer binding. Closing it (explicitly or by destruction)
 // shuts down the sending side and releases the descriptor. Needs a live stack (a transport
-// component) for every call.
+// component) for every call. A socket allocated under a TIdCallAbortScope is enrolled in
+// that abort: aborting wakes its waits, which then raise EIdCallAborted.
 class TIdSocketHandle {
  public:
   TIdSocketHandle() { Reset(true); }
@@ -18,7 +21,8 @@ class TIdSocketHandle {
   TIdSocketHandle(const TIdSocketHandle&) = delete;
   TIdSocketHandle& operator=(const TIdSocketHandle&) = delete;
 
-  // Closes any socket first. Raises EIdInvalidSocket and leaves the handle without a socket.
+  // Closes any socket first. Raises EIdInvalidSocket, or EIdCallAborted when the calling
+  // thread's call was aborted, and leaves the handle without a socket.
   void AllocateSocket(int type, int protocol = 0);
   // Binds to IP/Port, or, with Port 0 and a client port range, to the highest free port of
   // the range. Raises EIdCouldNotBindSocket, EIdInvalidPortRange, EIdCanNotBindPortInRange,
@@ -58,9 +62,12 @@ class TIdSocketHandle {
 
  private:
   bool readableOnce(int ms);
+  // Raises EIdCallAborted when the call this socket belongs to was aborted.
+  void checkAborted() const;
 
   TIdStackSocketHandle socket_ = kInvalidSocket;
   bool handleAllocated_ = false;
+  TIdCallAbort* abort_ = nullptr;
   std::string ip_;
   int port_ = 0;
   std::string peerIp_;

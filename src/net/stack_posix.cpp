@@ -12,6 +12,7 @@
 #include <chrono>
 #include <memory>
 
+#include "net/call_abort.h"
 #include "net/net_exception.h"
 #include "platform/process_info.h"
 
@@ -317,7 +318,10 @@ int TIdStackPosix::Select(std::vector<TIdStackSocketHandle>* readList,
   return count;
 }
 
-std::string TIdStackPosix::HostByName(const std::string& host) {
+namespace {
+
+// Needs nothing of a stack object, so that it can run on a thread the stack does not wait for.
+std::string lookUpIPv4(const std::string& host) {
   addrinfo hints{};
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_STREAM;
@@ -325,15 +329,30 @@ std::string TIdStackPosix::HostByName(const std::string& host) {
   const int result = ::getaddrinfo(host.c_str(), nullptr, &hints, &found);
   const int systemErrno = errno;
   std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> owner(found, &::freeaddrinfo);
-  if (result != 0) RaiseSocketError(MapLookupError(result, systemErrno));
-  for (const addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
-    if (entry->ai_family != AF_INET || entry->ai_addr == nullptr) continue;
-    std::string ip;
-    int port = 0;
-    readAddress(*reinterpret_cast<const sockaddr_in*>(entry->ai_addr), ip, port);
-    return ip;
+  int code = kSocketErrorHostNotFound;
+  if (result != 0) {
+    code = TIdStackPosix::MapLookupError(result, systemErrno);
+  } else {
+    for (const addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
+      if (entry->ai_family != AF_INET || entry->ai_addr == nullptr) continue;
+      std::string ip;
+      int port = 0;
+      readAddress(*reinterpret_cast<const sockaddr_in*>(entry->ai_addr), ip, port);
+      return ip;
+    }
   }
-  RaiseSocketError(kSocketErrorHostNotFound);
+  throw EIdSocketError(code, TIdStack::TranslateSocketError(code));
+}
+
+}  // namespace
+
+std::string TIdStackPosix::HostByName(const std::string& host) {
+  // No socket wakes a lookup that waits for a silent name server; a call that can be aborted
+  // runs it on a thread of its own and stops waiting for it.
+  if (TIdCallAbort* abort = TIdCallAbort::Current()) {
+    return abort->RunUnblockable([host] { return lookUpIPv4(host); });
+  }
+  return lookUpIPv4(host);
 }
 
 int TIdStackPosix::WSGetLastError() {
