@@ -39,12 +39,15 @@ TVersionAwareAbout::TVersionAwareAbout(QWidget* owner, const QString& executable
                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
   setObjectName(QStringLiteral("VersionAwareAbout"));
   setFixedSize(267, 348);
+  // A window does not take its owner's font by itself.
+  if (owner) setFont(owner->font());
 
   auto* logo = new QLabel(this);
   logo->setGeometry((267 - 195) / 2, 8, 195, 148);
   logo->setScaledContents(true);
   logo->setAttribute(Qt::WA_TranslucentBackground);
   logo->setPixmap(drawLogo());
+  logo->setAccessibleName(QStringLiteral("Product logo"));
 
   text_ = new QTextEdit(this);
   text_->setObjectName(QStringLiteral("reVersionInfo"));
@@ -58,8 +61,9 @@ TVersionAwareAbout::TVersionAwareAbout(QWidget* owner, const QString& executable
   QPalette palette = text_->palette();
   palette.setColor(QPalette::Base, this->palette().color(QPalette::Window));
   text_->setPalette(palette);
+  text_->setAccessibleName(QStringLiteral("Version information"));
 
-  auto* ok = new QPushButton(QStringLiteral("OK"), this);
+  auto* ok = new QPushButton(QStringLiteral("&OK"), this);
   ok->setDefault(true);
   ok->setGeometry((267 - 75) / 2, 314, 75, 25);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);

@@ -1,35 +1,58 @@
 #include "app/call_runner.h"
 
-#include <QEventLoop>
 #include <QMetaObject>
-#include <QTimer>
-#include <thread>
+#include <stdexcept>
+
+#include "net/call_abort.h"
 
 namespace td {
 
-void CallRunner::runOnWorker(const std::function<void()>& work) {
-  QEventLoop loop;
-  std::exception_ptr failure;
-  std::thread worker([&] {
-    try {
-      work();
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    // Queued, so the quit is delivered even when it comes before the loop has started.
-    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-  });
-  loop.exec(QEventLoop::ExcludeUserInputEvents);
-  // The loop also returns early when the application is quitting; the call's objects live on
-  // this stack, so wait for the worker in every case.
-  worker.join();
-  if (failure) std::rethrow_exception(failure);
+CallRunner::CallRunner(QObject* parent) : QObject(parent) {}
+
+CallRunner::~CallRunner() {
+  abandon();
+  // The worker may still post its outcome meanwhile; the event dies with this object.
+  joinWorker();
 }
 
-void CallRunner::pause(int milliseconds) {
-  QEventLoop loop;
-  QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-  loop.exec(QEventLoop::ExcludeUserInputEvents);
+void CallRunner::start(Work work) {
+  if (running_) throw std::logic_error("a service call is already running");
+  // A worker that was abandoned is ending, or has ended: its thread is reaped here.
+  joinWorker();
+  running_ = true;
+  abort_ = std::make_shared<TIdCallAbort>();
+  const quint64 call = ++call_;
+  worker_ = std::thread([this, work = std::move(work), abort = abort_, call] {
+    CallOutcome outcome;
+    {
+      TIdCallAbortScope scope(*abort);
+      try {
+        outcome.value = work();
+      } catch (...) {
+        outcome.failure = std::current_exception();
+      }
+    }
+    QMetaObject::invokeMethod(
+        this, [this, call, outcome] { deliver(call, outcome); }, Qt::QueuedConnection);
+  });
+}
+
+void CallRunner::abandon() {
+  if (!running_) return;
+  running_ = false;
+  ++call_;  // the abandoned call's outcome no longer matches
+  abort_->Abort();
+}
+
+void CallRunner::deliver(quint64 call, const CallOutcome& outcome) {
+  if (call != call_) return;
+  joinWorker();  // it has posted this outcome and is returning
+  running_ = false;
+  emit finished(outcome);
+}
+
+void CallRunner::joinWorker() {
+  if (worker_.joinable()) worker_.join();
 }
 
 }  // namespace td

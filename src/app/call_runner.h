@@ -1,36 +1,56 @@
 #pragma once
 
+#include <QObject>
 #include <exception>
 #include <functional>
-#include <optional>
-#include <type_traits>
+#include <memory>
+#include <thread>
+
+#include "xmlrpc/rpc_interfaces.h"
 
 namespace td {
 
-// Runs a blocking service call on a worker thread while this thread waits in a local event
-// loop that takes no user input: the window repaints and animations play, yet the user
-// cannot start a second call. Only one call runs at a time, in the order they are asked for.
-// The work's exception is raised again here, so it never crosses the event loop.
-class CallRunner {
- public:
-  template <typename Work>
-  auto run(Work work) -> std::invoke_result_t<Work> {
-    using Result = std::invoke_result_t<Work>;
-    if constexpr (std::is_void_v<Result>) {
-      runOnWorker(work);
-    } else {
-      std::optional<Result> result;
-      runOnWorker([&] { result.emplace(work()); });
-      return std::move(*result);
-    }
-  }
+class TIdCallAbort;
 
-  // Waits for the given time while the window keeps painting, without user input.
-  static void pause(int milliseconds);
+// What one call on the worker ended with: the struct it returned, or its failure.
+struct CallOutcome {
+  RpcStructPtr value;
+  std::exception_ptr failure;
+};
+
+// Runs one blocking service call at a time on a worker thread and reports how it ended with
+// finished(), on the runner's own thread, so the window keeps painting and handling events
+// meanwhile; what the user may do during the call is the window's business.
+//
+// abandon() ends the call in progress at once: the sockets it opened are shut down (see
+// TIdCallAbort), so the worker returns within moments, and its outcome is dropped. The
+// destructor abandons and waits for the worker; a runner destroyed before the objects its
+// work uses therefore never leaves a worker touching them.
+class CallRunner : public QObject {
+  Q_OBJECT
+
+ public:
+  using Work = std::function<RpcStructPtr()>;
+
+  explicit CallRunner(QObject* parent = nullptr);
+  ~CallRunner() override;
+
+  // Raises std::logic_error while a call is running.
+  void start(Work work);
+  bool running() const { return running_; }
+  void abandon();
+
+ signals:
+  void finished(const td::CallOutcome& outcome);
 
  private:
-  // Returns once the work has ended (the worker is always joined); rethrows its exception.
-  void runOnWorker(const std::function<void()>& work);
+  void deliver(quint64 call, const CallOutcome& outcome);
+  void joinWorker();
+
+  std::thread worker_;
+  std::shared_ptr<TIdCallAbort> abort_;
+  quint64 call_ = 0;
+  bool running_ = false;
 };
 
 }  // namespace td

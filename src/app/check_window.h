@@ -9,7 +9,8 @@ namespace td {
 class FrameAnimation;
 
 // The small borderless window that plays the Internet animation during the reachability
-// check and then states the verdict.
+// check and then states the verdict. It never takes the keyboard focus, so typing in the
+// main window goes on while it shows.
 class TInternetCheck : public QWidget {
   Q_OBJECT
 
@@ -23,6 +24,9 @@ class TInternetCheck : public QWidget {
   void showVerdict(bool passed);
   QLabel* MsgLabel() const { return msgLabel_; }
   FrameAnimation* Animate1() const { return animation_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   QLabel* msgLabel_;

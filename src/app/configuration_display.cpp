@@ -9,9 +9,11 @@
 namespace td {
 namespace {
 
+// The editions by their own names: the box they stand in says they are dongle types, and
+// the product's name before each would not fit the window's width.
 const char* const kKeyTypeCaptions[ConfigurationDisplay::kKeyTypeRows] = {
-    "Tandrel Personal",  "Tandrel Standard",   "Tandrel Professional", "Tandrel Enterprise",
-    "Tandrel Education", "Tandrel Evaluation", "Tandrel Network",      "Tandrel Developer"};
+    "Personal",  "Standard",   "Professional", "Enterprise",
+    "Education", "Evaluation", "Network",      "Developer"};
 
 // Built-in captions until the catalogue arrives; empty entries read "undefined".
 const char* const kNonTryoutCaptions[ConfigurationDisplay::kFeatureRows] = {"Drawing",

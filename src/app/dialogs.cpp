@@ -10,6 +10,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "app/help_key.h"
 #include "app/help_system.h"
 
 namespace td {
@@ -37,7 +38,8 @@ void QtDialogs::showWithHelp(Kind kind, const QString& text, int helpContext) {
   auto* message = new QLabel(text, &box);
   message->setTextFormat(Qt::PlainText);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &box);
-  QPushButton* helpButton = buttons->addButton(QStringLiteral("Help"), QDialogButtonBox::HelpRole);
+  QPushButton* helpButton = buttons->addButton(QStringLiteral("&Help"), QDialogButtonBox::HelpRole);
+  box.setProperty(kHelpContextProperty, helpContext);
   QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
   QObject::connect(helpButton, &QPushButton::clicked, &box,
                    [this, helpContext] { help_.showTopic(helpContext); });

@@ -1,10 +1,16 @@
 #include "app/help_system.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
+
+#include "app/dialogs.h"
 
 namespace td {
 
@@ -34,15 +40,55 @@ QString BrowserHelp::topicUrl(int helpContext) const {
 }
 
 void BrowserHelp::showContents() {
-  openUrl(contentsUrl());
+  open(contentsUrl(), helpFailureText());
 }
 
 void BrowserHelp::showTopic(int helpContext) {
-  openUrl(topicUrl(helpContext));
+  open(topicUrl(helpContext), helpFailureText());
 }
 
 void BrowserHelp::openUrl(const QString& url) {
-  QDesktopServices::openUrl(QUrl(url));
+  open(url, QStringLiteral("No web browser could be started to open\n%1").arg(url));
+}
+
+QString BrowserHelp::helpFailureText() const {
+  return QStringLiteral(
+             "No web browser could be started to show the help.\n\nThe help file is:\n%1")
+      .arg(QDir::toNativeSeparators(helpFilePath_));
+}
+
+void BrowserHelp::open(const QString& url, const QString& failureText) {
+  // The opener's exit status tells whether it found a browser; the desktop services only
+  // say whether they could start the opener.
+  const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+  if (opener.isEmpty()) {
+    if (!QDesktopServices::openUrl(QUrl(url))) reportFailure(failureText);
+    return;
+  }
+  auto* process = new QProcess(this);
+  process->setProcessChannelMode(QProcess::ForwardedChannels);
+  process->setStandardInputFile(QProcess::nullDevice());
+  connect(process, &QProcess::finished, this,
+          [this, process, failureText](int exitCode, QProcess::ExitStatus status) {
+            process->deleteLater();
+            if (status != QProcess::NormalExit || exitCode != 0) reportFailure(failureText);
+          });
+  connect(process, &QProcess::errorOccurred, this,
+          [this, process, failureText](QProcess::ProcessError error) {
+            if (error != QProcess::FailedToStart) return;
+            process->deleteLater();
+            reportFailure(failureText);
+          });
+  process->start(opener, {url});
+}
+
+void BrowserHelp::reportFailure(const QString& text) {
+  // Not modal in a loop of its own: the failure arrives whenever the opener gives up.
+  auto* box = new QMessageBox(QMessageBox::Warning, QString::fromLatin1(kApplicationTitle), text,
+                              QMessageBox::Ok, QApplication::activeWindow());
+  box->setObjectName(QStringLiteral("HelpFailureBox"));
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->open();
 }
 
 }  // namespace td

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 
 namespace td {
@@ -17,6 +18,7 @@ class HelpSystem {
 
 inline constexpr int kHelpContextDownloaded = 27;
 inline constexpr int kHelpContextUnreachable = 48;
+inline constexpr int kHelpContextProxy = 52;
 inline constexpr const char* kHelpFileName = "tandrel-keys-help.html";
 // Where an installed program keeps the help file, relative to the executable's folder
 // ("../share/tandrel-keys"), so that a moved install tree still finds it.
@@ -26,9 +28,13 @@ extern const char* const kInstalledHelpDirectory;
 // installed one; the path beside the executable when neither exists.
 QString findHelpFile(const QString& executableDirectory);
 
-// The HTML help file shipped with the executable, opened in the user's browser: the
-// contents page at "#contents", each topic at "#context-<number>".
-class BrowserHelp : public HelpSystem {
+// The HTML help file shipped with the executable, opened in the user's browser: the contents
+// page at "#contents", each topic at "#context-<number>". The desktop's opener (xdg-open)
+// starts the browser; when there is none, or it finds no browser, a box says so and names
+// the help file, so the user can open it by hand.
+class BrowserHelp : public QObject, public HelpSystem {
+  Q_OBJECT
+
  public:
   // The running executable's help file (findHelpFile).
   BrowserHelp();
@@ -40,8 +46,14 @@ class BrowserHelp : public HelpSystem {
 
   QString contentsUrl() const;
   QString topicUrl(int helpContext) const;
+  const QString& helpFilePath() const { return helpFilePath_; }
 
  private:
+  // Opens the address; failureText is shown when no browser could be started.
+  void open(const QString& url, const QString& failureText);
+  void reportFailure(const QString& text);
+  QString helpFailureText() const;
+
   QString helpFilePath_;
 };
 

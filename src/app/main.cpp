@@ -3,6 +3,7 @@
 #include <iostream>
 #include <string_view>
 
+#include "app/app_images.h"
 #include "app/busy_cursor.h"
 #include "app/command_line.h"
 #include "app/dialogs.h"
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
 
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("tandrel-keys"));
+  QApplication::setWindowIcon(td::windowIcon());
   td::BrowserHelp help;
   td::OverrideCursor cursor;
   td::QtDialogs dialogs(nullptr, help);
@@ -76,8 +78,8 @@ int main(int argc, char** argv) {
   }
   if (commandLine.keyNumber) window.presetKeyNumber(*commandLine.keyNumber);
 
-  // SIGTERM closes every window, open dialogs included, so that nested loops unwind and the
-  // program ends through the normal exit path.
+  // SIGTERM closes every window, open dialogs included (closing the main window aborts a call
+  // in progress), so the program ends through the normal exit path.
   td::TerminationSignal termination;
   QObject::connect(&termination, &td::TerminationSignal::terminationRequested, &application, [] {
     QApplication::closeAllWindows();

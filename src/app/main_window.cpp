@@ -4,24 +4,28 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFrame>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/about_box.h"
 #include "app/app_images.h"
-#include "app/busy_cursor.h"
 #include "app/check_window.h"
 #include "app/code_page_text.h"
+#include "app/column_list.h"
 #include "app/dialogs.h"
+#include "app/fitting_label.h"
+#include "app/help_key.h"
 #include "app/help_system.h"
 #include "app/key_number.h"
 #include "app/proxy_dialog.h"
@@ -44,8 +48,8 @@ void setHint(QAction* action, const char* hint) {
   action->setStatusTip(QString::fromLatin1(hint));
 }
 
-QLabel* valueLabel(const char* name) {
-  auto* label = new QLabel(QStringLiteral("0"));
+FittingLabel* valueLabel(const char* name) {
+  auto* label = new FittingLabel(QStringLiteral("0"));
   label->setObjectName(QString::fromLatin1(name));
   label->setAlignment(Qt::AlignCenter);
   label->setFont(uiFont(15, true));
@@ -55,32 +59,40 @@ QLabel* valueLabel(const char* name) {
 QGroupBox* groupAround(const char* caption, QWidget* content) {
   auto* group = new QGroupBox(QString::fromLatin1(caption));
   auto* layout = new QVBoxLayout(group);
-  layout->setContentsMargins(4, 2, 4, 4);
+  layout->setContentsMargins(3, 2, 3, 3);
   layout->addWidget(content);
   return group;
 }
 
-// A read-only list in list style: rows flow top to bottom and wrap into columns.
-QListWidget* newList(const char* name, int rows, const QFont& font, int columnWidth) {
-  auto* list = new QListWidget;
-  list->setObjectName(QString::fromLatin1(name));
-  list->setFont(font);
-  list->setViewMode(QListView::ListMode);
-  list->setFlow(QListView::TopToBottom);
-  list->setWrapping(true);
-  list->setResizeMode(QListView::Adjust);
-  list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  list->setSelectionMode(QAbstractItemView::NoSelection);
-  list->setFocusPolicy(Qt::NoFocus);
-  list->setIconSize(QSize(12, 12));
-  list->setUniformItemSizes(true);
-  if (columnWidth > 0) list->setGridSize(QSize(columnWidth, QFontMetrics(font).height() + 4));
-  for (int row = 0; row < rows; ++row) list->addItem(QString());
-  return list;
+// The width of a box just wide enough for its title in the font (the style asks for more
+// than the title needs).
+int titleWidth(const QFont& font, const QString& title) {
+  return QFontMetrics(font).horizontalAdvance(title) + 12;
 }
 
-QString exceptionText(const std::exception* error) {
-  return error ? fromCodePage(error->what()) : QString();
+// A button that shows an action and follows its enabled state. Enter and Return press it
+// when it has the focus, as Space does.
+QPushButton* buttonFor(QAction* action, const char* name) {
+  auto* button = new QPushButton(action->text());
+  button->setObjectName(QString::fromLatin1(name));
+  button->setStatusTip(action->statusTip());
+  button->setToolTip(action->toolTip());
+  button->setAutoDefault(true);
+  button->setEnabled(action->isEnabled());
+  QObject::connect(button, &QPushButton::clicked, action, &QAction::trigger);
+  QObject::connect(action, &QAction::changed, button,
+                   [button, action] { button->setEnabled(action->isEnabled()); });
+  return button;
+}
+
+QString exceptionText(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& error) {
+    return fromCodePage(error.what());
+  } catch (...) {
+    return QString();
+  }
 }
 
 }  // namespace
@@ -92,13 +104,13 @@ TForm1::TForm1(DesktopServices desktop, QWidget* parent)
       desktop_(desktop),
       rpcClient_(std::make_unique<TRPCClient>()),
       service_(*rpcClient_),
-      reachability_(service_, runner_, desktop.cursor, desktop.dialogs),
       aboutExecutable_(QCoreApplication::applicationFilePath()) {
   applyStartupSettings(*rpcClient_);
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QString::fromLatin1(kApplicationTitle));
-  setWindowIcon(windowIcon());
+  setWindowIcon(td::windowIcon());
   setFont(uiFont(11));
+  setProperty(kHelpContextProperty, kHelpContextDownloaded);
 
   buildActions();
   buildMenus();
@@ -109,25 +121,36 @@ TForm1::TForm1(DesktopServices desktop, QWidget* parent)
   layout->addWidget(buildTopPanel());
   auto* middle = new QHBoxLayout;
   middle->setSpacing(0);
-  QWidget* left = buildFeaturePanel(
-      QStringLiteral("Non-Tryout Features"),
-      nonTryoutList_ =
-          newList("NonTryoutListView", ConfigurationDisplay::kFeatureRows, uiFont(9), 180));
+  const QIcon mark = checkMarkImage();
+  nonTryoutList_ = new ColumnList(ConfigurationDisplay::kFeatureRows, 2, mark);
+  tryoutList_ = new ColumnList(ConfigurationDisplay::kFeatureRows, 2, mark);
+  QWidget* left = buildFeaturePanel(QStringLiteral("Non-Tryout Features"),
+                                    QStringLiteral("NonTryoutListView"), nonTryoutList_);
   left->setFixedWidth(292);
   middle->addWidget(left);
-  middle->addWidget(
-      buildFeaturePanel(QStringLiteral("Tryout Features"),
-                        tryoutList_ = newList("TryoutListView", ConfigurationDisplay::kFeatureRows,
-                                              uiFont(9), 180)),
-      1);
+  middle->addWidget(buildFeaturePanel(QStringLiteral("Tryout Features"),
+                                      QStringLiteral("TryoutListView"), tryoutList_),
+                    1);
   layout->addLayout(middle, 1);
   layout->addWidget(buildBottomPanel());
   setCentralWidget(central);
   buildStatusBar();
 
-  for (QListWidget* list : {nonTryoutList_, tryoutList_}) setHint(list, kFeatureHint);
   connect(&display_, &ConfigurationDisplay::changed, this, &TForm1::syncLists);
   syncLists();
+
+  verdictTimer_.setSingleShot(true);
+  connect(&verdictTimer_, &QTimer::timeout, this, &TForm1::verdictShown);
+  connect(&runner_, &CallRunner::finished, this, &TForm1::callFinished);
+  helpKey_ = new HelpKey(desktop_.help, this);
+
+  // Typing the dongle number comes first; Download follows it, then what the window shows.
+  keyNumberEdit_->setFocus();
+  setTabOrder(keyNumberEdit_, downloadButton_);
+  setTabOrder(downloadButton_, clearButton_);
+  setTabOrder(clearButton_, keyTypeList_);
+  setTabOrder(keyTypeList_, nonTryoutList_);
+  setTabOrder(nonTryoutList_, tryoutList_);
 
   proxyDialog_ = new TProxyDlg(this);
   setFixedSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
@@ -138,18 +161,31 @@ TForm1::TForm1(DesktopServices desktop, QWidget* parent)
 
 TForm1::~TForm1() = default;
 
+QListWidget* TForm1::DongleTypeListView() const {
+  return keyTypeList_;
+}
+
+QListWidget* TForm1::NonTryoutListView() const {
+  return nonTryoutList_;
+}
+
+QListWidget* TForm1::TryoutListView() const {
+  return tryoutList_;
+}
+
 void TForm1::buildActions() {
-  exitAction_ = new QAction(QStringLiteral("Exit"), this);
+  exitAction_ = new QAction(QStringLiteral("E&xit"), this);
   exitAction_->setObjectName(QStringLiteral("Exit"));
+  exitAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
   setHint(exitAction_, "Close the program");
   connect(exitAction_, &QAction::triggered, this, &QWidget::close);
 
-  clearAction_ = new QAction(QStringLiteral("Clear"), this);
+  clearAction_ = new QAction(QStringLiteral("&Clear"), this);
   clearAction_->setObjectName(QStringLiteral("ClearAction"));
   setHint(clearAction_, "Clear the displayed configuration");
   connect(clearAction_, &QAction::triggered, this, &TForm1::Clear);
 
-  downloadAction_ = new QAction(QStringLiteral("Download"), this);
+  downloadAction_ = new QAction(QStringLiteral("&Download"), this);
   downloadAction_->setObjectName(QStringLiteral("DownloadAction"));
   setHint(downloadAction_, "Display Dongle Server configuration for this dongle");
   downloadAction_->setIcon(downloadGlyph());
@@ -158,23 +194,28 @@ void TForm1::buildActions() {
 }
 
 void TForm1::buildMenus() {
-  QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
+  QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
   file->addAction(exitAction_);
 
-  QMenu* proxy = menuBar()->addMenu(QStringLiteral("Proxy"));
-  connect(proxy->addAction(QStringLiteral("Set Up Proxy Server Access")), &QAction::triggered, this,
-          &TForm1::SetUpProxy);
+  QMenu* proxy = menuBar()->addMenu(QStringLiteral("&Proxy"));
+  proxyAction_ = proxy->addAction(QStringLiteral("&Set Up Proxy Server Access"));
+  connect(proxyAction_, &QAction::triggered, this, &TForm1::SetUpProxy);
 
-  QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
-  QAction* documentation = help->addAction(QStringLiteral("Documentation"));
+  QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+  QAction* documentation = help->addAction(QStringLiteral("&Documentation"));
   setHint(documentation, "Open the on-line help");
   connect(documentation, &QAction::triggered, this, &TForm1::ShowDocumentation);
-  QAction* site = help->addAction(QString::fromLatin1(kSiteCaption));
+  QAction* site = help->addAction(QStringLiteral("&") + QString::fromLatin1(kSiteCaption));
   setHint(site, "Start your web browser and displays the Tandrel web site");
   connect(site, &QAction::triggered, this, &TForm1::OpenWebSite);
-  QAction* about = help->addAction(QStringLiteral("About"));
-  setHint(about, "More information about this program");
-  connect(about, &QAction::triggered, this, &TForm1::ShowAbout);
+  aboutAction_ = help->addAction(QStringLiteral("&About"));
+  setHint(aboutAction_, "More information about this program");
+  connect(aboutAction_, &QAction::triggered, this, &TForm1::ShowAbout);
+
+  // F10 opens the first menu, from where the arrow keys reach every entry.
+  auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+  connect(menuKey, &QShortcut::activated, this,
+          [this] { menuBar()->setActiveAction(menuBar()->actions().constFirst()); });
 }
 
 QWidget* TForm1::buildTopPanel() {
@@ -182,70 +223,88 @@ QWidget* TForm1::buildTopPanel() {
   panel->setFixedHeight(113);
   panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
   auto* layout = new QHBoxLayout(panel);
-  layout->setContentsMargins(4, 2, 4, 4);
-  layout->setSpacing(4);
+  layout->setContentsMargins(3, 2, 3, 3);
+  layout->setSpacing(3);
 
-  // Two columns of four rows: the eight editions fit the panel's height without scrolling.
-  keyTypeList_ = newList("DongleTypeListView", ConfigurationDisplay::kKeyTypeRows, uiFont(11), 94);
-  keyTypeList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // Two columns of four rows fit the panel's height; the columns are as wide as the longest
+  // edition name.
+  keyTypeList_ = new ColumnList(ConfigurationDisplay::kKeyTypeRows, 2, checkMarkImage());
+  keyTypeList_->setObjectName(QStringLiteral("DongleTypeListView"));
+  keyTypeList_->setAccessibleName(QStringLiteral("Dongle Type"));
+  keyTypeList_->setFont(uiFont(11));
+  QStringList editions;
+  for (int row = 0; row < ConfigurationDisplay::kKeyTypeRows; ++row) {
+    editions << display_.keyTypeRow(row).caption;
+  }
+  keyTypeList_->setFixedWidth(keyTypeList_->widthFor(editions));
   auto* keyType = groupAround("Dongle Type", keyTypeList_);
   keyType->setObjectName(QStringLiteral("KeyTypeGroupBox4"));
-  keyType->setFixedWidth(200);
+  keyType->setFixedWidth(keyTypeList_->width() + 8);
   layout->addWidget(keyType);
 
+  // The boxes are as wide as their titles; Licenses, with two values beside their captions,
+  // takes what is left, and the two single counts share one column. Long values shrink
+  // until they fit (FittingLabel).
   tdVersionLabel_ = valueLabel("TDVersionLabel");
   auto* version = groupAround("TD Version", tdVersionLabel_);
   setHint(version, "Highest version supported");
-  version->setFixedWidth(66);
+  version->setFixedWidth(titleWidth(font(), version->title()));
   layout->addWidget(version);
 
   auto* licenses = new QGroupBox(QStringLiteral("Licenses"));
   auto* grid = new QGridLayout(licenses);
-  grid->setContentsMargins(4, 2, 4, 4);
+  grid->setContentsMargins(3, 2, 3, 3);
+  grid->setHorizontalSpacing(4);
   hardLicense_ = valueLabel("HardLicense");
   softLicense_ = valueLabel("SoftLicense");
   grid->addWidget(new QLabel(QStringLiteral("Hard")), 0, 0);
   grid->addWidget(hardLicense_, 0, 1);
   grid->addWidget(new QLabel(QStringLiteral("Soft")), 1, 0);
   grid->addWidget(softLicense_, 1, 1);
-  licenses->setFixedWidth(78);
-  layout->addWidget(licenses);
+  grid->setColumnStretch(1, 1);
+  layout->addWidget(licenses, 1);
 
   tryoutCountLabel_ = valueLabel("TryoutCountLabel");
   auto* tryout = groupAround("Try Out Count", tryoutCountLabel_);
   setHint(tryout, "Number of Uses Left for Tryout Features");
-  tryout->setFixedWidth(76);
-  layout->addWidget(tryout);
-
   visitorLicenseLabel_ = valueLabel("VisitorLicenseLabel");
   auto* visitors = groupAround("Visitor Licenses", visitorLicenseLabel_);
   setHint(visitors, "Number of Visitor Licenses");
-  visitors->setFixedWidth(84);
-  layout->addWidget(visitors);
+  const int countsWidth =
+      std::max(titleWidth(font(), tryout->title()), titleWidth(font(), visitors->title()));
+  auto* counts = new QVBoxLayout;
+  counts->setSpacing(3);
+  for (QGroupBox* box : {tryout, visitors}) {
+    box->setFixedWidth(countsWidth);
+    counts->addWidget(box);
+  }
+  layout->addLayout(counts);
 
   auto* clearPanel = new QFrame;
-  clearPanel->setFixedWidth(55);
   clearPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   auto* clearLayout = new QVBoxLayout(clearPanel);
   clearLayout->setContentsMargins(3, 3, 3, 3);
-  auto* clearButton = new QPushButton;
-  clearButton->setObjectName(QStringLiteral("ClearButton"));
-  clearButton->setText(clearAction_->text());
-  clearButton->setStatusTip(clearAction_->statusTip());
-  clearButton->setToolTip(clearAction_->toolTip());
-  connect(clearButton, &QPushButton::clicked, clearAction_, &QAction::trigger);
-  clearLayout->addWidget(clearButton);
+  clearButton_ = buttonFor(clearAction_, "ClearButton");
+  // Narrower than the style's smallest push button, which the top panel has no room for.
+  clearButton_->setFixedWidth(
+      std::max(47, QFontMetrics(font()).horizontalAdvance(QStringLiteral("Clear")) + 16));
+  clearLayout->addWidget(clearButton_);
   layout->addWidget(clearPanel, 0, Qt::AlignVCenter);
   return panel;
 }
 
-QWidget* TForm1::buildFeaturePanel(const QString& caption, QListWidget* list) {
+QWidget* TForm1::buildFeaturePanel(const QString& caption, const QString& name, ColumnList* list) {
+  list->setObjectName(name);
+  list->setAccessibleName(caption);
+  list->setFont(uiFont(9));
+  setHint(list, kFeatureHint);
   auto* panel = new QWidget;
   auto* layout = new QVBoxLayout(panel);
   layout->setContentsMargins(4, 4, 4, 4);
   layout->setSpacing(2);
   auto* title = new QLabel(caption);
   title->setFont(uiFont(11, true));
+  title->setBuddy(list);
   layout->addWidget(title);
   layout->addWidget(list, 1);
   return panel;
@@ -258,7 +317,7 @@ QWidget* TForm1::buildBottomPanel() {
   auto* layout = new QHBoxLayout(panel);
   layout->setContentsMargins(12, 4, 12, 4);
 
-  auto* caption = new QLabel(QStringLiteral("Dongle number"));
+  auto* caption = new QLabel(QStringLiteral("Dongle &number"));
   keyNumberEdit_ = new QLineEdit;
   keyNumberEdit_->setObjectName(QStringLiteral("KeyNumberEdit"));
   keyNumberEdit_->setFixedWidth(90);
@@ -270,19 +329,11 @@ QWidget* TForm1::buildBottomPanel() {
   layout->addWidget(keyNumberEdit_);
   layout->addStretch(1);
 
-  downloadButton_ = new QPushButton;
-  downloadButton_->setObjectName(QStringLiteral("DownloadButton"));
+  downloadButton_ = buttonFor(downloadAction_, "DownloadButton");
   downloadButton_->setFixedSize(161, 65);
   downloadButton_->setFont(uiFont(13, true));
   downloadButton_->setIcon(downloadAction_->icon());
   downloadButton_->setIconSize(QSize(32, 32));
-  downloadButton_->setText(downloadAction_->text());
-  downloadButton_->setStatusTip(downloadAction_->statusTip());
-  downloadButton_->setToolTip(downloadAction_->toolTip());
-  downloadButton_->setEnabled(downloadAction_->isEnabled());
-  connect(downloadButton_, &QPushButton::clicked, downloadAction_, &QAction::trigger);
-  connect(downloadAction_, &QAction::changed, downloadButton_,
-          [this] { downloadButton_->setEnabled(downloadAction_->isEnabled()); });
   layout->addWidget(downloadButton_);
   layout->addStretch(1);
   return panel;
@@ -298,6 +349,7 @@ void TForm1::buildStatusBar() {
   keyPanel_->setMinimumWidth(
       QFontMetrics(font()).horizontalAdvance(QStringLiteral("Dongle #65535")) + 12);
   statusBar()->setObjectName(QStringLiteral("StatusBar1"));
+  statusBar()->setSizeGripEnabled(false);  // the window has a fixed size
   statusBar()->addPermanentWidget(serverPanel_);
   statusBar()->addPermanentWidget(keyPanel_);
 }
@@ -316,33 +368,31 @@ QString TForm1::statusPanelText(int panel) const {
 }
 
 void TForm1::syncLists() {
-  const QIcon mark = checkMarkImage();
-  auto sync = [&](QListWidget* list, int rows, auto rowAt) {
-    for (int row = 0; row < rows; ++row) {
-      const ConfigurationDisplay::Row& shown = rowAt(row);
-      QListWidgetItem* item = list->item(row);
-      item->setText(shown.caption);
-      item->setIcon(shown.marked ? mark : QIcon());
-      item->setData(Qt::UserRole, shown.marked);
-    }
-  };
-  sync(
-      keyTypeList_, ConfigurationDisplay::kKeyTypeRows, [&](int row) -> const auto& {
-        return display_.keyTypeRow(row);
-      });
-  sync(
-      nonTryoutList_, ConfigurationDisplay::kFeatureRows, [&](int row) -> const auto& {
-        return display_.featureRow(FeatureList::NonTryout, row);
-      });
-  sync(
-      tryoutList_, ConfigurationDisplay::kFeatureRows, [&](int row) -> const auto& {
-        return display_.featureRow(FeatureList::Tryout, row);
-      });
-  tdVersionLabel_->setText(display_.tdVersion());
-  hardLicense_->setText(display_.hardLimit());
-  softLicense_->setText(display_.softLimit());
-  tryoutCountLabel_->setText(display_.tryoutCount());
-  visitorLicenseLabel_->setText(display_.visitorLicenses());
+  for (int row = 0; row < ConfigurationDisplay::kKeyTypeRows; ++row) {
+    const ConfigurationDisplay::Row& shown = display_.keyTypeRow(row);
+    keyTypeList_->setRow(row, shown.caption, shown.marked);
+  }
+  for (int row = 0; row < ConfigurationDisplay::kFeatureRows; ++row) {
+    const ConfigurationDisplay::Row& nonTryout = display_.featureRow(FeatureList::NonTryout, row);
+    nonTryoutList_->setRow(row, nonTryout.caption, nonTryout.marked);
+    const ConfigurationDisplay::Row& tryout = display_.featureRow(FeatureList::Tryout, row);
+    tryoutList_->setRow(row, tryout.caption, tryout.marked);
+  }
+  const std::pair<FittingLabel*, QString> labels[] = {
+      {tdVersionLabel_, display_.tdVersion()},
+      {hardLicense_, display_.hardLimit()},
+      {softLicense_, display_.softLimit()},
+      {tryoutCountLabel_, display_.tryoutCount()},
+      {visitorLicenseLabel_, display_.visitorLicenses()}};
+  const QString names[] = {QStringLiteral("TD Version"), QStringLiteral("Hard licenses"),
+                           QStringLiteral("Soft licenses"), QStringLiteral("Try Out Count"),
+                           QStringLiteral("Visitor Licenses")};
+  for (std::size_t index = 0; index < std::size(labels); ++index) {
+    const auto& [label, value] = labels[index];
+    label->setText(value);
+    // A screen reader tells the values apart by name; the number is part of it.
+    label->setAccessibleName(names[index] + QLatin1Char(' ') + value);
+  }
 }
 
 void TForm1::showEvent(QShowEvent* event) {
@@ -355,58 +405,149 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-  closing_ = true;
+  // Whatever was under way ends here: the call's socket is shut down and its result dropped,
+  // and nothing that would have followed it (a box, the next call) happens.
+  runner_.abandon();
+  verdictTimer_.stop();
+  checkWindow_.reset();
+  endBusyCursor();
+  enterStep(Step::Idle);
   QMainWindow::closeEvent(event);
 }
 
-void TForm1::FormShow() {
-  runReachabilityCheck();
-  if (closing_) return;
-  if (serverReachable_) loadCatalogues();
-  if (closing_) return;
-  display_.replaceUndefinedCaptions();
-  startupChecked_ = true;
-  emit startupCheckFinished();
+void TForm1::enterStep(Step step) {
+  step_ = step;
+  updateActions();
 }
 
-void TForm1::runReachabilityCheck() {
-  bool passed = false;
-  {
-    TInternetCheck check(this);
-    check.show();
-    check.repaint();
-    passed = reachability_.probe();
-    if (closing_) return;
-    check.showVerdict(passed);
-    CallRunner::pause(verdictPauseMs_);
+void TForm1::updateActions() {
+  // Exit, the help and the web site stay available while the window is busy; closing it
+  // aborts the call in progress.
+  const bool idle = step_ == Step::Idle;
+  downloadAction_->setEnabled(idle && downloadAllowed_);
+  clearAction_->setEnabled(idle);
+  proxyAction_->setEnabled(idle);
+  aboutAction_->setEnabled(idle);
+}
+
+void TForm1::startCall(Step step, CallRunner::Work work) {
+  enterStep(step);
+  runner_.start(std::move(work));
+}
+
+void TForm1::callFinished(const CallOutcome& outcome) {
+  switch (step_) {
+    case Step::Probe:
+      probeFinished(outcome);
+      break;
+    case Step::TryoutCatalogue:
+      catalogueFinished(FeatureList::Tryout, outcome);
+      break;
+    case Step::NonTryoutCatalogue:
+      catalogueFinished(FeatureList::NonTryout, outcome);
+      break;
+    case Step::Record:
+      recordFinished(outcome);
+      break;
+    case Step::Idle:
+    case Step::Verdict:
+      break;
   }
-  if (closing_) return;
+}
+
+void TForm1::endBusyCursor() {
+  busyCursor_.reset();
+}
+
+void TForm1::FormShow() {
+  if (busy()) return;
+  checkWindow_ = std::make_unique<TInternetCheck>(this);
+  checkWindow_->show();
+  if (reachability_.probePassed()) {
+    enterStep(Step::Probe);
+    probeFinished(CallOutcome{});
+    return;
+  }
+  busyCursor_.emplace(desktop_.cursor);
+  startCall(Step::Probe, [this] {
+    service_.probe();
+    return RpcStructPtr();
+  });
+}
+
+void TForm1::probeFinished(const CallOutcome& outcome) {
+  endBusyCursor();
+  if (outcome.failure) {
+    reachability_.resetProbe();
+    desktop_.dialogs.showMessage(QStringLiteral("Error"), exceptionText(outcome.failure));
+    if (step_ != Step::Probe) return;  // closed while the box was open
+  } else {
+    reachability_.setProbePassed(true);
+  }
+  showVerdict();
+}
+
+void TForm1::showVerdict() {
+  enterStep(Step::Verdict);
+  checkWindow_->showVerdict(reachability_.probePassed());
+  // The verdict stays readable for the pause; the window keeps painting meanwhile.
+  verdictTimer_.start(verdictPauseMs_);
+}
+
+void TForm1::verdictShown() {
+  checkWindow_.reset();
+  const bool passed = reachability_.probePassed();
   serverReachable_ = passed;
   if (passed) {
     serverPanel_->setText(QStringLiteral("Dongle Server Available"));
     applyDownloadRule();
+    startCatalogueLoad();
     return;
   }
   serverPanel_->setText(QStringLiteral("Dongle Server Unavailable"));
   reachability_.resetProbe();
   desktop_.dialogs.showWithHelp(Dialogs::Kind::Error, ReachabilityCheck::unreachableMessage(),
                                 kHelpContextUnreachable);
+  if (step_ != Step::Verdict) return;  // closed while the box was open
+  finishStartupCheck();
 }
 
-void TForm1::loadCatalogues() {
-  try {
-    BusyCursor busy(desktop_.cursor);
-    RpcStructPtr tryout = runner_.run([this] { return service_.getTryoutFeaturesList(); });
-    currentRecord_ = tryout;
-    display_.setFeatureCaptions(*tryout, FeatureList::Tryout);
-    RpcStructPtr nonTryout = runner_.run([this] { return service_.getNonTryoutFeaturesList(); });
-    currentRecord_ = nonTryout;
-    display_.setFeatureCaptions(*nonTryout, FeatureList::NonTryout);
-  } catch (const std::exception& error) {
-    if (!closing_) desktop_.dialogs.showMessage(QStringLiteral("Error"), exceptionText(&error));
-  } catch (...) {
-    if (!closing_) desktop_.dialogs.showMessage(QStringLiteral("Error"), QString());
+void TForm1::startCatalogueLoad() {
+  busyCursor_.emplace(desktop_.cursor);
+  startCall(Step::TryoutCatalogue, [this] { return service_.getTryoutFeaturesList(); });
+}
+
+void TForm1::catalogueFinished(FeatureList list, const CallOutcome& outcome) {
+  const Step step = step_;
+  std::optional<QString> failure;
+  if (outcome.failure) {
+    failure = exceptionText(outcome.failure);
+  } else {
+    currentRecord_ = outcome.value;
+    try {
+      display_.setFeatureCaptions(*outcome.value, list);
+    } catch (const std::exception& error) {
+      failure = fromCodePage(error.what());
+    }
   }
+  if (!failure && list == FeatureList::Tryout) {
+    startCall(Step::NonTryoutCatalogue, [this] { return service_.getNonTryoutFeaturesList(); });
+    return;
+  }
+  endBusyCursor();
+  if (failure) {
+    desktop_.dialogs.showMessage(QStringLiteral("Error"), *failure);
+    if (step_ != step) return;  // closed while the box was open
+  }
+  finishStartupCheck();
+}
+
+void TForm1::finishStartupCheck() {
+  display_.replaceUndefinedCaptions();
+  startupChecked_ = true;
+  enterStep(Step::Idle);
+  emit startupCheckFinished();
+  emit workFinished();
 }
 
 bool TForm1::ObtainKeyNumber() {
@@ -428,34 +569,45 @@ void TForm1::presetKeyNumber(std::uint16_t keyNumber) {
 }
 
 void TForm1::applyDownloadRule() {
-  // Nothing disables Download again once it is on.
-  if (serverReachable_ && keyNumberObtained_) downloadAction_->setEnabled(true);
+  // Nothing disables Download again once it is on; a busy window only holds it off.
+  if (serverReachable_ && keyNumberObtained_) downloadAllowed_ = true;
+  updateActions();
 }
 
 void TForm1::Download() {
-  if (!ObtainKeyNumber()) return;
+  if (busy() || !ObtainKeyNumber()) return;
   const auto keyNumber = static_cast<std::uint16_t>(currentKeyNumber_);
-  try {
-    BusyCursor busy(desktop_.cursor);
-    RpcStructPtr record = runner_.run([&] { return service_.getDongleRecord(keyNumber); });
-    currentRecord_ = record;
-    KeyService::refuseErrorMember(*record);
-    display_.showRecord(*record);
-  } catch (const std::exception& error) {
-    showError(&error);
-    return;
-  } catch (...) {
-    showError(nullptr);
-    return;
-  }
-  if (closing_) return;
-  applyDownloadRule();
-  desktop_.dialogs.showWithHelp(Dialogs::Kind::Information, QString::fromLatin1(kDownloadedMessage),
-                                kHelpContextDownloaded);
+  busyCursor_.emplace(desktop_.cursor);
+  startCall(Step::Record, [this, keyNumber] { return service_.getDongleRecord(keyNumber); });
 }
 
-void TForm1::showError(const std::exception* error) {
-  if (!closing_) desktop_.dialogs.showError(exceptionText(error));
+void TForm1::recordFinished(const CallOutcome& outcome) {
+  endBusyCursor();
+  std::optional<QString> failure;
+  if (outcome.failure) {
+    failure = exceptionText(outcome.failure);
+  } else {
+    currentRecord_ = outcome.value;
+    try {
+      KeyService::refuseErrorMember(*outcome.value);
+      display_.showRecord(*outcome.value);
+    } catch (const std::exception& error) {
+      failure = fromCodePage(error.what());
+    }
+  }
+  enterStep(Step::Idle);
+  if (failure) {
+    showError(*failure);
+  } else {
+    applyDownloadRule();
+    desktop_.dialogs.showWithHelp(Dialogs::Kind::Information,
+                                  QString::fromLatin1(kDownloadedMessage), kHelpContextDownloaded);
+  }
+  emit workFinished();
+}
+
+void TForm1::showError(const QString& text) {
+  desktop_.dialogs.showError(text);
 }
 
 void TForm1::Clear() {
@@ -463,11 +615,12 @@ void TForm1::Clear() {
 }
 
 void TForm1::SetUpProxy() {
+  if (busy()) return;
   if (desktop_.dialogs.runModal(*proxyDialog_) != QDialog::Accepted) return;
   try {
     applyProxySettings(proxyDialog_->settings(), *rpcClient_);
   } catch (const std::exception& error) {
-    showError(&error);
+    showError(fromCodePage(error.what()));
     return;
   }
   reachability_.resetProbe();

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QTimer>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
+#include "app/busy_cursor.h"
 #include "app/call_runner.h"
 #include "app/configuration_display.h"
 #include "app/key_service.h"
@@ -18,9 +21,12 @@ class QPushButton;
 
 namespace td {
 
-class CursorControl;
+class ColumnList;
 class Dialogs;
+class FittingLabel;
+class HelpKey;
 class HelpSystem;
+class TInternetCheck;
 class TProxyDlg;
 
 // The parts of the desktop the window uses, given from outside so that tests can stand in.
@@ -30,10 +36,11 @@ struct DesktopServices {
   CursorControl& cursor;
 };
 
-// The main window: it shows one key's configuration, runs the service calls of its actions
-// one group at a time (the window keeps painting but takes no input meanwhile) and shows
-// every failure in a box. The rules of what is shown live in ConfigurationDisplay, the calls
-// in KeyService, the probe in ReachabilityCheck.
+// The main window: it shows one key's configuration and runs the service calls of its
+// actions on a worker, one at a time. While calls run the window is busy: it keeps painting
+// and the animation plays, but the actions that would start other calls or change what is
+// shown are off until the last result is in; closing it aborts the call in progress. The
+// rules of what is shown live in ConfigurationDisplay, the calls in KeyService.
 class TForm1 : public QMainWindow {
   Q_OBJECT
 
@@ -58,14 +65,19 @@ class TForm1 : public QMainWindow {
   bool ServerReachable() const { return serverReachable_; }
   ReachabilityCheck& reachability() { return reachability_; }
   QString statusPanelText(int panel) const;
+  // True from the start of a group of calls (or of the reachability check) until its
+  // outcome has been shown.
+  bool busy() const { return step_ != Step::Idle; }
 
   QAction* DownloadAction() const { return downloadAction_; }
   QAction* ClearAction() const { return clearAction_; }
   QAction* ExitAction() const { return exitAction_; }
+  QAction* ProxyAction() const { return proxyAction_; }
   QLineEdit* KeyNumberEdit() const { return keyNumberEdit_; }
-  QListWidget* DongleTypeListView() const { return keyTypeList_; }
-  QListWidget* NonTryoutListView() const { return nonTryoutList_; }
-  QListWidget* TryoutListView() const { return tryoutList_; }
+  QPushButton* DownloadButton() const { return downloadButton_; }
+  QListWidget* DongleTypeListView() const;
+  QListWidget* NonTryoutListView() const;
+  QListWidget* TryoutListView() const;
 
   // Presets the dongle number entry and obtains it, as if typed and confirmed with Enter.
   void presetKeyNumber(std::uint16_t keyNumber);
@@ -76,7 +88,10 @@ class TForm1 : public QMainWindow {
   bool startupChecked() const { return startupChecked_; }
 
  public slots:
+  // The show handler: the reachability check, then the catalogue load when it passed. Runs
+  // on by itself; startupCheckFinished() says when it is over.
   void FormShow();
+  // Starts the record call; workFinished() says when it and its box are over.
   void Download();
   void Clear();
   void SetUpProxy();
@@ -88,54 +103,81 @@ class TForm1 : public QMainWindow {
 
  signals:
   void startupCheckFinished();
+  // The window is idle again after a group of calls and the box that reported it.
+  void workFinished();
 
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // What the window is waiting for; every result is taken up by the step that asked for it.
+  enum class Step { Idle, Probe, Verdict, TryoutCatalogue, NonTryoutCatalogue, Record };
+
   void buildActions();
   void buildMenus();
   QWidget* buildTopPanel();
-  QWidget* buildFeaturePanel(const QString& caption, QListWidget* list);
+  QWidget* buildFeaturePanel(const QString& caption, const QString& name, ColumnList* list);
   QWidget* buildBottomPanel();
   void buildStatusBar();
   void syncLists();
-  void runReachabilityCheck();
-  void loadCatalogues();
+
+  void enterStep(Step step);
+  void startCall(Step step, CallRunner::Work work);
+  void callFinished(const CallOutcome& outcome);
+  void probeFinished(const CallOutcome& outcome);
+  void showVerdict();
+  void verdictShown();
+  void startCatalogueLoad();
+  void catalogueFinished(FeatureList list, const CallOutcome& outcome);
+  void finishStartupCheck();
+  void recordFinished(const CallOutcome& outcome);
+  void endBusyCursor();
   void applyDownloadRule();
-  void showError(const std::exception* error);
+  void updateActions();
+  void showError(const QString& text);
 
   DesktopServices desktop_;
   std::unique_ptr<TRPCClient> rpcClient_;
   KeyService service_;
-  CallRunner runner_;
   ConfigurationDisplay display_;
   ReachabilityCheck reachability_;
   RpcStructPtr currentRecord_;
   std::uint32_t currentKeyNumber_ = 0;
   bool keyNumberObtained_ = false;
+  bool downloadAllowed_ = false;
   bool serverReachable_ = false;
   bool shownOnce_ = false;
   bool startupChecked_ = false;
-  bool closing_ = false;
   int verdictPauseMs_ = kDefaultVerdictPauseMs;
   QString aboutExecutable_;
 
+  Step step_ = Step::Idle;
+  std::optional<BusyCursor> busyCursor_;
+  std::unique_ptr<TInternetCheck> checkWindow_;
+  QTimer verdictTimer_;
+  // Declared after the client and the service its work uses, so it is destroyed (and its
+  // worker gone) before them.
+  CallRunner runner_;
+
+  HelpKey* helpKey_ = nullptr;
   TProxyDlg* proxyDialog_ = nullptr;
   QAction* exitAction_ = nullptr;
   QAction* clearAction_ = nullptr;
   QAction* downloadAction_ = nullptr;
-  QListWidget* keyTypeList_ = nullptr;
-  QListWidget* nonTryoutList_ = nullptr;
-  QListWidget* tryoutList_ = nullptr;
-  QLabel* tdVersionLabel_ = nullptr;
-  QLabel* hardLicense_ = nullptr;
-  QLabel* softLicense_ = nullptr;
-  QLabel* tryoutCountLabel_ = nullptr;
-  QLabel* visitorLicenseLabel_ = nullptr;
+  QAction* proxyAction_ = nullptr;
+  QAction* aboutAction_ = nullptr;
+  ColumnList* keyTypeList_ = nullptr;
+  ColumnList* nonTryoutList_ = nullptr;
+  ColumnList* tryoutList_ = nullptr;
+  FittingLabel* tdVersionLabel_ = nullptr;
+  FittingLabel* hardLicense_ = nullptr;
+  FittingLabel* softLicense_ = nullptr;
+  FittingLabel* tryoutCountLabel_ = nullptr;
+  FittingLabel* visitorLicenseLabel_ = nullptr;
   QLineEdit* keyNumberEdit_ = nullptr;
   QPushButton* downloadButton_ = nullptr;
+  QPushButton* clearButton_ = nullptr;
   QLabel* serverPanel_ = nullptr;
   QLabel* keyPanel_ = nullptr;
 };

@@ -9,12 +9,17 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/help_key.h"
+#include "app/help_system.h"
+
 namespace td {
 namespace {
 
 QLineEdit* addLabeledEdit(QGridLayout* grid, int row, const char* label, const char* name) {
   auto* edit = new QLineEdit;
   edit->setObjectName(QString::fromLatin1(name));
+  // The caption's mnemonic moves the focus to its edit; a screen reader names the edit after
+  // it.
   auto* caption = new QLabel(QString::fromLatin1(label));
   caption->setBuddy(edit);
   grid->addWidget(caption, row, 0);
@@ -29,25 +34,27 @@ TProxyDlg::TProxyDlg(QWidget* owner) : QDialog(owner) {
   setWindowTitle(QStringLiteral("Proxy Server Settings"));
   setFixedSize(315, 223);
   if (owner) setFont(owner->font());
+  setProperty(kHelpContextProperty, kHelpContextProxy);
 
   auto* bevel = new QFrame;
   bevel->setFrameStyle(QFrame::Box | QFrame::Sunken);
   auto* grid = new QGridLayout(bevel);
-  useProxy_ = new QCheckBox(QStringLiteral("Use Proxy Server"));
+  useProxy_ = new QCheckBox(QStringLiteral("&Use Proxy Server"));
   useProxy_->setObjectName(QStringLiteral("UseProxyServerCheckBox"));
   grid->addWidget(useProxy_, 0, 0, 1, 2);
-  name_ = addLabeledEdit(grid, 1, "Proxy Server Name", "ProxyNameLabeledEdit");
-  port_ = addLabeledEdit(grid, 2, "Proxy Server Port", "ProxyPortLabeledEdit");
-  auth_ = new QCheckBox(QStringLiteral("Use Authorization"));
+  name_ = addLabeledEdit(grid, 1, "Proxy Server &Name", "ProxyNameLabeledEdit");
+  port_ = addLabeledEdit(grid, 2, "Proxy Server &Port", "ProxyPortLabeledEdit");
+  auth_ = new QCheckBox(QStringLiteral("Use &Authorization"));
   auth_->setObjectName(QStringLiteral("AuthCheckBox"));
   grid->addWidget(auth_, 3, 0, 1, 2);
-  userName_ = addLabeledEdit(grid, 4, "Proxy User Name", "ProxyUserNameLabeledEdit");
-  password_ = addLabeledEdit(grid, 5, "Proxy Password", "ProxyPasswordLabeledEdit");
+  userName_ = addLabeledEdit(grid, 4, "Proxy U&ser Name", "ProxyUserNameLabeledEdit");
+  password_ = addLabeledEdit(grid, 5, "Proxy Pass&word", "ProxyPasswordLabeledEdit");
   password_->setEchoMode(QLineEdit::Password);
+  password_->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));  // "*"
 
-  ok_ = new QPushButton(QStringLiteral("OK"));
+  ok_ = new QPushButton(QStringLiteral("&OK"));
   ok_->setDefault(true);
-  cancel_ = new QPushButton(QStringLiteral("Cancel"));
+  cancel_ = new QPushButton(QStringLiteral("&Cancel"));
   connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
   connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);  // Escape rejects as well
   auto* buttons = new QHBoxLayout;

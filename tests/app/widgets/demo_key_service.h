@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QString>
@@ -8,7 +10,7 @@ namespace td::test {
 
 // The demo key service of tools/keyservice, started on 127.0.0.1 with a free port and its
 // own data file, and stopped with SIGTERM by the destructor. port() is 0 when the checkout
-// has no service or it did not say READY within 15 s.
+// has no service or it did not say READY within a minute.
 class DemoKeyService {
  public:
   DemoKeyService() {
@@ -22,7 +24,7 @@ class DemoKeyService {
     clock.start();
     QByteArray output;
     static const QRegularExpression ready(QStringLiteral("READY (\\d+)"));
-    while (clock.elapsed() < 15000 && process_.state() != QProcess::NotRunning) {
+    while (clock.elapsed() < 60000 && process_.state() != QProcess::NotRunning) {
       process_.waitForReadyRead(200);
       output += process_.readAllStandardOutput();
       const auto match = ready.match(QString::fromLatin1(output));

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTest>
 #include <cstdio>
 
 #include "app/main_window.h"
@@ -25,9 +26,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "make_screenshot: the key service was not reached\n");
     return 1;
   }
+  QSignalSpy downloaded(&window, &td::TForm1::workFinished);
   window.Download();
-  QSignalSpy idle(&window, &td::TForm1::startupCheckFinished);
-  idle.wait(500);  // let the window paint
+  if (!downloaded.wait(30000)) {
+    std::fprintf(stderr, "make_screenshot: the Download did not finish\n");
+    return 1;
+  }
+  QTest::qWait(300);  // let the window paint
   const QPixmap picture = window.screen()->grabWindow(window.winId());
   return picture.save(QString::fromLocal8Bit(argv[3]), "PNG") ? 0 : 1;
 }

@@ -1,21 +1,70 @@
 // The main window without a key service: start-up against a closed port, the dongle number
-// entry, Clear, the menus, the proxy dialog's confirmation, and replies no service would send.
+// entry, Clear, the menus, the proxy dialog's confirmation, replies no service would send,
+// what the layout must show whole, the keyboard paths, and closing during a call.
+#include <QAbstractItemDelegate>
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
 
 #include "app/about_box.h"
+#include "app/app_images.h"
+#include "app/check_window.h"
+#include "app/fitting_label.h"
+#include "app/frame_animation.h"
 #include "app/proxy_dialog.h"
 #include "app/reachability_check.h"
 #include "support/loopback_server.h"
 #include "window_test_support.h"
+#include "xmlrpc/rpc_struct.h"
 
 using namespace td;
 using td::test::WindowUnderTest;
+
+namespace {
+
+std::shared_ptr<TRpcStruct> recordOf(std::int32_t count, int keyType, const char* mask) {
+  auto record = std::make_shared<TRpcStruct>();
+  record->AddItem("keyno", 1);
+  for (const char* member : {"tdmajorversion", "visitorlicensecount", "hardlimit", "softlimit"}) {
+    record->AddItem(member, count);
+  }
+  record->AddItem("keytype", keyType);
+  record->AddItem("nontryoutfeatures", mask);
+  record->AddItem("tryoutfeatures", mask);
+  return record;
+}
+
+std::shared_ptr<TRpcStruct> catalogueOf(const QStringList& captions) {
+  auto catalogue = std::make_shared<TRpcStruct>();
+  for (int index = 0; index < captions.size(); ++index) {
+    catalogue->AddItem(QStringLiteral("f%1").arg(index).toStdString(),
+                       captions[index].toStdString());
+  }
+  return catalogue;
+}
+
+// The width the list's own delegate needs to show the row whole, mark and caption.
+int wholeRowWidth(const QListWidget* list, int row) {
+  QStyleOptionViewItem option;
+  option.initFrom(list);
+  option.font = list->font();
+  option.decorationSize = list->iconSize();
+  const QModelIndex index = list->model()->index(row, 0);
+  return list->itemDelegateForIndex(index)->sizeHint(option, index).width();
+}
+
+QWidget* activePopup() {
+  return QApplication::activePopupWidget();
+}
+
+}  // namespace
 
 class WindowOfflineTest : public QObject {
   Q_OBJECT
@@ -39,8 +88,8 @@ class WindowOfflineTest : public QObject {
     QStringList menus;
     for (QAction* menu : window.menuBar()->actions()) {
       QStringList entries;
-      for (QAction* entry : menu->menu()->actions()) entries << entry->text();
-      menus << menu->text() + ": " + entries.join(", ");
+      for (QAction* entry : menu->menu()->actions()) entries << entry->text().remove('&');
+      menus << menu->text().remove('&') + ": " + entries.join(", ");
     }
     QCOMPARE(menus, QStringList({"File: Exit", "Proxy: Set Up Proxy Server Access",
                                  "Help: Documentation, www.tandrel.example, About"}));
@@ -48,6 +97,175 @@ class WindowOfflineTest : public QObject {
     auto* keyPanel = window.statusBar()->findChild<QLabel*>(QStringLiteral("StatusPanel2"));
     QVERIFY(keyPanel->minimumWidth() >=
             keyPanel->fontMetrics().horizontalAdvance(QStringLiteral("Dongle #65535")));
+  }
+
+  void countsCaptionsAndRowsShowWhole() {
+    WindowUnderTest under(test::closedPort());
+    QVERIFY(under.start());
+    TForm1& window = *under.window;
+    const QList<QListWidget*> lists = {window.DongleTypeListView(), window.NonTryoutListView(),
+                                       window.TryoutListView()};
+
+    // Every count, from the lowest to the highest, whole in its box (at a size one can read).
+    for (const std::int32_t count :
+         {std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()}) {
+      window.display().showRecord(*recordOf(count, 6, "2147483648"));
+      for (auto* label : window.findChildren<FittingLabel*>()) {
+        if (label->objectName() == QLatin1String("TryoutCountLabel")) continue;  // never filled
+        QCOMPARE(label->text(), QString::number(count));
+        const QFont fitted = label->fittedFont();
+        QVERIFY2(
+            QFontMetrics(fitted).horizontalAdvance(label->text()) <= label->contentsRect().width(),
+            qPrintable(label->objectName()));
+        QVERIFY2(QFontInfo(fitted).pixelSize() >= 9, qPrintable(label->objectName()));
+      }
+    }
+
+    // A caption too long for any column, beside ordinary ones.
+    const QString longest = QString(80, QLatin1Char('W'));
+    window.display().setFeatureCaptions(*catalogueOf({longest, "Batch export", "Batch export"}),
+                                        FeatureList::Tryout);
+    window.display().setFeatureMarks(1u | (1u << 31), FeatureList::Tryout);
+    QCoreApplication::processEvents();
+    for (QListWidget* list : lists) {
+      const QRect view = list->viewport()->rect();
+      for (int row = 0; row < list->count(); ++row) {
+        QListWidgetItem* item = list->item(row);
+        const QString where = list->objectName() + QStringLiteral(" row %1").arg(row);
+        // In view without scrolling: bit 31 as much as bit 0.
+        QVERIFY2(view.contains(list->visualItemRect(item)), qPrintable(where));
+        // Shown whole, or whole in the tooltip; the editions always whole.
+        const bool whole = wholeRowWidth(list, row) <= list->visualItemRect(item).width();
+        if (list == window.DongleTypeListView()) QVERIFY2(whole, qPrintable(where));
+        if (!whole) QCOMPARE(item->toolTip(), item->text());
+      }
+    }
+    QListWidget* tryout = window.TryoutListView();
+    QCOMPARE(tryout->item(0)->toolTip(), longest);
+    QVERIFY(tryout->item(31)->data(Qt::UserRole).toBool());
+
+    // A marked row's caption stands where an unmarked row's does.
+    QVERIFY(tryout->item(0)->data(Qt::UserRole).toBool());
+    const QImage image = tryout->viewport()->grab().toImage();
+    auto captionArea = [&](int row) {
+      const QRect cell = tryout->visualItemRect(tryout->item(row));
+      return image.copy(cell.adjusted(tryout->iconSize().width() + 8, 0, 0, 0));
+    };
+    window.display().setFeatureMarks(1u << 1, FeatureList::Tryout);
+    QCoreApplication::processEvents();
+    const QImage marked = tryout->viewport()->grab().toImage();
+    const QRect cell = tryout->visualItemRect(tryout->item(1));
+    QCOMPARE(marked.copy(cell.adjusted(tryout->iconSize().width() + 8, 0, 0, 0)), captionArea(2));
+    QVERIFY(marked.copy(cell) != image.copy(cell));  // the mark itself does show
+  }
+
+  void keyboardReachesEveryControl() {
+    WindowUnderTest under(test::closedPort());
+    QVERIFY(under.start());
+    TForm1& window = *under.window;
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QCOMPARE(QApplication::focusWidget(), window.KeyNumberEdit());
+
+    // Alt and a menu's letter open it; F10 opens the first.
+    const QList<std::pair<Qt::Key, QString>> menus = {
+        {Qt::Key_F, "&File"}, {Qt::Key_P, "&Proxy"}, {Qt::Key_H, "&Help"}};
+    for (const auto& [key, title] : menus) {
+      QTest::keyClick(QApplication::focusWidget(), key, Qt::AltModifier);
+      QTRY_VERIFY_WITH_TIMEOUT(activePopup(), test::kHangGuardMs);
+      QCOMPARE(qobject_cast<QMenu*>(activePopup())->title(), title);
+      QTest::keyClick(activePopup(), Qt::Key_Escape);
+      QTRY_VERIFY_WITH_TIMEOUT(!activePopup(), test::kHangGuardMs);
+    }
+    QCOMPARE(window.KeyNumberEdit()->text(), QString());  // no letter typed into the field
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10);
+    QTRY_VERIFY_WITH_TIMEOUT(activePopup(), test::kHangGuardMs);
+    QCOMPARE(qobject_cast<QMenu*>(activePopup())->title(), QStringLiteral("&File"));
+    QTest::keyClick(activePopup(), Qt::Key_Escape);
+    QTRY_VERIFY_WITH_TIMEOUT(!activePopup(), test::kHangGuardMs);
+    if (QApplication::focusWidget() != window.KeyNumberEdit()) {
+      QTest::keyClick(&window, Qt::Key_N, Qt::AltModifier);  // the entry's own letter
+    }
+    QCOMPARE(QApplication::focusWidget(), window.KeyNumberEdit());
+
+    // Every entry of every menu and both buttons answer to a letter of their own.
+    for (QAction* menu : window.menuBar()->actions()) {
+      QSet<QChar> letters;
+      for (QAction* entry : menu->menu()->actions()) {
+        const qsizetype mark = entry->text().indexOf(QLatin1Char('&'));
+        QVERIFY2(mark >= 0, qPrintable(entry->text()));
+        letters.insert(entry->text().at(mark + 1).toLower());
+      }
+      QCOMPARE(letters.size(), menu->menu()->actions().size());
+    }
+    QCOMPARE(window.DownloadButton()->text(), QStringLiteral("&Download"));
+
+    // Tab walks from the entry through Clear (Download is off here) and the three lists.
+    QStringList order;
+    for (int step = 0; step < 5; ++step) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      order << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(order, QStringList({"ClearButton", "DongleTypeListView", "NonTryoutListView",
+                                 "TryoutListView", "KeyNumberEdit"}));
+
+    // A screen reader can tell every control and every value apart.
+    QStringList names;
+    for (QWidget* widget : window.findChildren<QWidget*>()) {
+      if (widget->focusPolicy() == Qt::NoFocus && !qobject_cast<FittingLabel*>(widget)) continue;
+      if (!widget->isVisible()) continue;
+      names << QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
+    }
+    QVERIFY2(!names.contains(QString()), qPrintable(names.join('|')));
+    const qsizetype named = names.size();
+    names.removeDuplicates();
+    QCOMPARE(names.size(), named);
+
+    // F1 opens the window's own topic; Ctrl+Q closes the window.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+    QCOMPARE(under.desktop.help.opened, QStringList{QStringLiteral("topic 27")});
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Q, Qt::ControlModifier);
+    QVERIFY(!window.isVisible());
+  }
+
+  void windowShowsTheProgramsIcon() {
+    WindowUnderTest under(test::closedPort());
+    QCOMPARE(under.window->windowIcon().pixmap(32).toImage(),
+             td::windowIcon().pixmap(32).toImage());
+  }
+
+  void closingDuringAHangingCallEndsIt() {
+    using test::LoopbackServer;
+    LoopbackServer silent(
+        LoopbackServer::Script().expect("</methodCall>").end(LoopbackServer::Ending::Hold));
+    WindowUnderTest under(silent.port());
+    under.window->RPCClient().setReadTimeout(0);  // waits for ever: only closing ends it
+    TForm1& window = *under.window;
+    window.show();
+    QTRY_VERIFY_WITH_TIMEOUT(silent.receivedSoFar().find("</methodCall>") != std::string::npos,
+                             test::kHangGuardMs);
+
+    // Busy, not frozen: the hourglass shows, the animation plays, the actions wait.
+    QVERIFY(window.busy());
+    QVERIFY(QGuiApplication::overrideCursor() != nullptr);
+    QVERIFY(!window.ClearAction()->isEnabled());
+    QVERIFY(!window.ProxyAction()->isEnabled());
+    QVERIFY(window.ExitAction()->isEnabled());
+    auto* check = window.findChild<TInternetCheck*>();
+    QVERIFY(check);
+    const int frame = check->Animate1()->currentFrame();
+    QTRY_VERIFY_WITH_TIMEOUT(check->Animate1()->currentFrame() != frame, test::kHangGuardMs);
+
+    QVERIFY(window.close());
+    // The call's connection ends at once, and nothing the call would have led to follows.
+    QVERIFY(!silent.received().empty());
+    QVERIFY(!window.busy());
+    QVERIFY(QGuiApplication::overrideCursor() == nullptr);
+    QVERIFY(!window.findChild<TInternetCheck*>());
+    QTest::qWait(50);
+    QCOMPARE(under.desktop.dialogs.shown.size(), std::size_t{0});
+    QVERIFY(!window.startupChecked());
+    under.window.reset();
   }
 
   void unreachableServiceAtStart() {
@@ -137,7 +355,7 @@ class WindowOfflineTest : public QObject {
     auto trigger = [&](const QString& text) {
       for (QAction* menu : window.menuBar()->actions()) {
         for (QAction* entry : menu->menu()->actions()) {
-          if (entry->text() == text) entry->trigger();
+          if (entry->text().remove('&') == text) entry->trigger();
         }
       }
     };
@@ -186,7 +404,7 @@ class WindowOfflineTest : public QObject {
     // OK: written, and the check runs again (and fails again here).
     dialogs.shown.clear();
     fill("3128", QDialog::Accepted);
-    window.SetUpProxy();
+    QVERIFY(under.run([&] { window.SetUpProxy(); }));
     QCOMPARE(window.RPCClient().getProxyName(), std::string("proxy.example"));
     QCOMPARE(window.RPCClient().getProxyPort(), 3128);
     QVERIFY(window.RPCClient().getProxyBasicAuthEnabled());

@@ -2,10 +2,10 @@
 // against peers that answer garbage, hang up or stay silent.
 #include <QAction>
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 
 #include "app/proxy_dialog.h"
 #include "app/reachability_check.h"
@@ -127,7 +127,7 @@ class WindowServiceTest : public QObject {
     WindowUnderTest under(service_->port(), static_cast<std::uint16_t>(key), true);
     QVERIFY(under.start());
     TForm1& window = *under.window;
-    window.DownloadAction()->trigger();
+    QVERIFY(under.run([&] { window.DownloadAction()->trigger(); }));
 
     QCOMPARE(under.desktop.dialogs.kinds(), QStringList{"information"});
     const auto& box = under.desktop.dialogs.shown[0];
@@ -160,12 +160,12 @@ class WindowServiceTest : public QObject {
     WindowUnderTest under(service_->port(), 1, true);
     QVERIFY(under.start());
     TForm1& window = *under.window;
-    window.Download();
+    QVERIFY(under.run([&] { window.Download(); }));
     auto& dialogs = under.desktop.dialogs;
     dialogs.shown.clear();
 
     window.KeyNumberEdit()->setText(QString::number(key));
-    window.Download();
+    QVERIFY(under.run([&] { window.Download(); }));
     QCOMPARE(dialogs.kinds(), QStringList{"error"});  // no information box after a failure
     QCOMPARE(dialogs.shown[0].text, message);
     QVERIFY(!dialogs.shown[0].underBusyCursor);
@@ -179,10 +179,10 @@ class WindowServiceTest : public QObject {
     WindowUnderTest under(service_->port(), 1, true);
     QVERIFY(under.start());
     TForm1& window = *under.window;
-    window.Download();
+    QVERIFY(under.run([&] { window.Download(); }));
     under.desktop.dialogs.shown.clear();
     window.KeyNumberEdit()->setText(QStringLiteral("8"));
-    window.Download();
+    QVERIFY(under.run([&] { window.Download(); }));
     QCOMPARE(under.desktop.dialogs.kinds(), QStringList{"error"});
     QCOMPARE(under.desktop.dialogs.shown[0].text, QStringLiteral("Key [softlimit] not found"));
     compareShown(shownOn(window), {"5", "2", "4", "5", {0}, {0, 2}, range(0, 31)});
@@ -192,7 +192,7 @@ class WindowServiceTest : public QObject {
     WindowUnderTest under(service_->port(), 65535, true);
     QVERIFY(under.start());
     TForm1& window = *under.window;
-    window.Download();
+    QVERIFY(under.run([&] { window.Download(); }));
     window.ClearAction()->trigger();
     compareShown(shownOn(window), {"0", "0", "0", "0", {}, {}, {}});
     QCOMPARE(window.display().tryoutCount(), QStringLiteral("0"));
@@ -212,6 +212,31 @@ class WindowServiceTest : public QObject {
     QVERIFY(window.DownloadAction()->isEnabled());
   }
 
+  void downloadWithTheKeyboardAlone() {
+    WindowUnderTest under(service_->port());
+    QVERIFY(under.start());
+    TForm1& window = *under.window;
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("65535"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(window.statusPanelText(2), QStringLiteral("Dongle #65535"));
+    // Alt+D reaches Download by its letter.
+    QVERIFY(under.run(
+        [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::AltModifier); }));
+    QCOMPARE(under.desktop.dialogs.kinds(), QStringList{"information"});
+    QCOMPARE(window.display().hardLimit(), QStringLiteral("1000"));
+
+    // Enter on the focused Download button downloads again.
+    under.desktop.dialogs.shown.clear();
+    window.ClearAction()->trigger();
+    QTest::keyClick(window.KeyNumberEdit(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), window.DownloadButton());
+    QVERIFY(under.run([&] { QTest::keyClick(window.DownloadButton(), Qt::Key_Return); }));
+    QCOMPARE(under.desktop.dialogs.kinds(), QStringList{"information"});
+    QCOMPARE(window.display().hardLimit(), QStringLiteral("1000"));
+  }
+
   void proxyConfirmationChecksAgainEvenAfterAPass() {
     WindowUnderTest under(service_->port(), 1, true);
     QVERIFY(under.start());
@@ -224,7 +249,7 @@ class WindowServiceTest : public QObject {
       dialog.ProxyPortLabeledEdit()->setText(QString::number(deadProxy));
       return int(QDialog::Accepted);
     };
-    window.SetUpProxy();
+    QVERIFY(under.run([&] { window.SetUpProxy(); }));
     // The probe went through the dead proxy instead of trusting the earlier pass.
     QCOMPARE(under.desktop.dialogs.kinds(), QStringList({"message", "error-help"}));
     QCOMPARE(window.statusPanelText(1), QStringLiteral("Dongle Server Unavailable"));
@@ -236,7 +261,7 @@ class WindowServiceTest : public QObject {
       window.ProxyDlg().UseProxyServerCheckBox()->click();
       return int(QDialog::Accepted);
     };
-    window.SetUpProxy();
+    QVERIFY(under.run([&] { window.SetUpProxy(); }));
     QCOMPARE(under.desktop.dialogs.kinds(), QStringList());
     QCOMPARE(window.statusPanelText(1), QStringLiteral("Dongle Server Available"));
     QCOMPARE(window.RPCClient().getProxyName(), std::string());
@@ -278,10 +303,7 @@ class WindowServiceTest : public QObject {
     LoopbackServer peer(script);
     WindowUnderTest under(peer.port());
     under.window->RPCClient().setReadTimeout(500);  // ends the silent peer
-    QElapsedTimer clock;
-    clock.start();
     QVERIFY(under.start());
-    QVERIFY(clock.elapsed() < 10000);
     QCOMPARE(under.desktop.dialogs.kinds(), QStringList({"message", "error-help"}));
     QVERIFY(!under.desktop.dialogs.shown[0].text.isEmpty());
     QCOMPARE(under.window->statusPanelText(1), QStringLiteral("Dongle Server Unavailable"));

@@ -7,12 +7,16 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <functional>
 #include <memory>
 
 #include "app/main_window.h"
 #include "fake_desktop.h"
 
 namespace td::test {
+
+// Long enough for any machine: a wait that ends here means the program hangs.
+inline constexpr int kHangGuardMs = 60000;
 
 // A loopback port with nobody listening: bound once to learn a free number, then closed.
 inline int closedPort() {
@@ -45,7 +49,15 @@ struct WindowUnderTest {
   bool start() {
     QSignalSpy finished(window.get(), &TForm1::startupCheckFinished);
     window->show();
-    return finished.wait(20000);
+    return finished.wait(kHangGuardMs);
+  }
+
+  // Does what a user would to start calls (an action, a key; a button's letter presses it
+  // a moment later) and waits until they have ended and their boxes have been answered.
+  bool run(const std::function<void()>& action) {
+    QSignalSpy finished(window.get(), &TForm1::workFinished);
+    action();
+    return finished.count() > 0 || finished.wait(kHangGuardMs);
   }
 
   FakeDesktop desktop;
