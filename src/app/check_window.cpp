@@ -25,7 +25,8 @@ TInternetCheck::TInternetCheck(QWidget* owner)
   setObjectName(QStringLiteral("InternetCheck"));
   setAttribute(Qt::WA_ShowWithoutActivating);
   setFixedSize(kWidth, kHeight);
-  setAccessibleName(QStringLiteral("Internet check"));
+  // Not shown (the window has no frame), but named for the task switcher and screen readers.
+  setWindowTitle(QStringLiteral("Internet check"));
 
   auto* screen = new QLabel(this);
   screen->setObjectName(QStringLiteral("Animate1"));

@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -325,6 +326,7 @@ QWidget* TForm1::buildBottomPanel() {
   setHint(keyNumberEdit_, "Type the number of your dongle and press Enter");
   caption->setBuddy(keyNumberEdit_);
   connect(keyNumberEdit_, &QLineEdit::returnPressed, this, &TForm1::ObtainKeyNumber);
+  keyNumberEdit_->installEventFilter(this);
   layout->addWidget(caption);
   layout->addWidget(keyNumberEdit_);
   layout->addStretch(1);
@@ -393,6 +395,16 @@ void TForm1::syncLists() {
     // A screen reader tells the values apart by name; the number is part of it.
     label->setAccessibleName(names[index] + QLatin1Char(' ') + value);
   }
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  // Alt and a letter is a menu's or a button's; while that button is off, the letter must
+  // not end up in the dongle number.
+  if (watched == keyNumberEdit_ && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->modifiers().testFlag(Qt::AltModifier)) {
+    return true;
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 void TForm1::showEvent(QShowEvent* event) {

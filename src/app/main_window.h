@@ -107,6 +107,7 @@ class TForm1 : public QMainWindow {
   void workFinished();
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 

@@ -1,48 +1,120 @@
 #!/usr/bin/env python3
-"""Starts the real program under Xvfb, finds its main window and ends it with SIGTERM.
+"""Runs the real program under Xvfb as a user would, with the keyboard alone (xdotool).
 
 Usage: end_to_end_test.py PROGRAM SOURCE_DIR
 
-Runs twice: against the demo key service, and against a closed port,
-where the program sits in its error boxes when SIGTERM comes. Each run must find the window
-within 30 s and see the program exit with status 0 within 15 s of the signal.
+1. Against the demo key service: the window shows the program's
+   icon; typing a dongle number, Enter and Alt+D (Download's letter) download its record,
+   whose check marks then show on the screen; Ctrl+Q ends the program.
+2. Against a peer that accepts and never answers: Ctrl+Q during the hanging start-up call,
+   and SIGTERM during it, each end the program at once, and the peer sees the connection go.
+3. Against a closed port, where the program sits in its error boxes: SIGTERM ends it.
+
+Every wait is bounded only to keep a broken program from hanging the run; the bound for the
+hanging call (20 s) stays under the program's own read timeout (30 s), so an exit within it
+means the call was aborted, not timed out.
 """
 import os
 import re
 import signal
 import socket
+import struct
 import subprocess
 import sys
+import threading
 import time
 
 WINDOW_TITLE = "Tandrel Key Configuration"
+CHECK_TITLE = "Internet check"
+HANG_GUARD = 60
+ABORT_GUARD = 20  # below the program's 30 s read timeout
+MARK_COLOUR = (0, 128, 0)  # the lists' check mark
 
 
-def start_display():
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    deadline = time.monotonic() + 15
-    digits = b""
-    with os.fdopen(read_end, "rb", buffering=0) as pipe:
-        while time.monotonic() < deadline and not digits.endswith(b"\n"):
-            chunk = pipe.read(16)
-            if not chunk:
-                break
-            digits += chunk
-    if not digits.strip():
-        xvfb.kill()
-        raise SystemExit("Xvfb did not start")
-    return xvfb, ":" + digits.decode().strip()
+class Display:
+    """An Xvfb display whose screen is also a file, so the test can read its pixels."""
+
+    def __init__(self, directory):
+        read_end, write_end = os.pipe()
+        self.frame_file = os.path.join(directory, "Xvfb_screen0")
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten",
+             "tcp", "-fbdir", directory],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        deadline = time.monotonic() + HANG_GUARD
+        digits = b""
+        with os.fdopen(read_end, "rb", buffering=0) as pipe:
+            while time.monotonic() < deadline and not digits.endswith(b"\n"):
+                chunk = pipe.read(16)
+                if not chunk:
+                    break
+                digits += chunk
+        if not digits.strip():
+            self.xvfb.kill()
+            raise SystemExit("Xvfb did not start")
+        self.name = ":" + digits.decode().strip()
+
+    def env(self):
+        return {**os.environ, "DISPLAY": self.name}
+
+    def run(self, *command):
+        return subprocess.run(list(command), env=self.env(), capture_output=True, text=True,
+                              timeout=HANG_GUARD).stdout
+
+    def windows(self):
+        return self.run("xwininfo", "-root", "-tree")
+
+    def window_id(self, title):
+        match = re.search(r'^\s*(0x[0-9a-f]+) "' + re.escape(title) + '"', self.windows(),
+                          re.MULTILINE)
+        return match.group(1) if match else None
+
+    def key(self, *keys):
+        self.run("xdotool", "key", "--delay", "50", *keys)
+
+    def type(self, text):
+        self.run("xdotool", "type", "--delay", "50", text)
+
+    def focus(self, window):
+        # No window manager here: the test gives the keyboard focus as one would.
+        self.run("xdotool", "windowfocus", "--sync", window)
+
+    def pixels_of_colour(self, colour):
+        """How many pixels of the screen have exactly this colour (the file is in XWD form)."""
+        with open(self.frame_file, "rb") as frame:
+            data = frame.read()
+        header = struct.unpack(">25I", data[:100])
+        header_size, width, height = header[0], header[4], header[5]
+        bits_per_pixel, bytes_per_line, colours = header[11], header[12], header[19]
+        if bits_per_pixel != 32:
+            raise SystemExit(f"unexpected screen format: {bits_per_pixel} bits per pixel")
+        start = header_size + colours * 12
+        wanted = bytes((colour[2], colour[1], colour[0]))  # blue, green, red, unused
+        count = 0
+        for row in range(height):
+            line = data[start + row * bytes_per_line:start + row * bytes_per_line + width * 4]
+            count += sum(1 for i in range(0, len(line), 4) if line[i:i + 3] == wanted)
+        return count
+
+    def close(self):
+        self.xvfb.terminate()
+        self.xvfb.wait(timeout=HANG_GUARD)
+
+
+def wait_until(condition, what, guard=HANG_GUARD):
+    deadline = time.monotonic() + guard
+    while not condition():
+        if time.monotonic() > deadline:
+            raise SystemExit(f"not within {guard} s: {what}")
+        time.sleep(0.1)
 
 
 def start_service(source_dir):
     script = os.path.join(source_dir, "tools", "keyservice", "keyservice.py")
     service = subprocess.Popen([sys.executable, "-u", script, "--host", "127.0.0.1", "--port", "0"],
                                stdout=subprocess.PIPE, text=True)
-    deadline = time.monotonic() + 15
+    deadline = time.monotonic() + HANG_GUARD
     while time.monotonic() < deadline:
         line = service.stdout.readline()
         match = re.match(r"READY (\d+)", line or "")
@@ -54,43 +126,139 @@ def start_service(source_dir):
     raise SystemExit("the demo key service did not print READY")
 
 
+class SilentPeer:
+    """Accepts connections on 127.0.0.1 and never answers; notes when a client goes away."""
+
+    def __init__(self):
+        self.listener = socket.socket()
+        self.listener.bind(("127.0.0.1", 0))
+        self.listener.listen(8)
+        self.port = self.listener.getsockname()[1]
+        self.accepted = threading.Event()
+        self.client_gone = threading.Event()
+        self.thread = threading.Thread(target=self._serve, daemon=True)
+        self.thread.start()
+
+    def _serve(self):
+        self.listener.settimeout(HANG_GUARD)
+        try:
+            connection, _ = self.listener.accept()
+        except OSError:
+            return
+        with connection:
+            self.accepted.set()
+            connection.settimeout(HANG_GUARD)
+            try:
+                while connection.recv(4096):
+                    pass
+            except OSError:
+                pass
+            self.client_gone.set()
+
+    def close(self):
+        self.listener.close()
+
+
 def closed_port():
     with socket.socket() as probe:
         probe.bind(("127.0.0.1", 0))
         return probe.getsockname()[1]
 
 
-def window_shown(display):
-    tree = subprocess.run(["xwininfo", "-root", "-tree"], env={**os.environ, "DISPLAY": display},
-                          capture_output=True, text=True, timeout=10).stdout
-    return f'"{WINDOW_TITLE}"' in tree
-
-
-def run_program(program, display, port, label):
-    env = {**os.environ, "DISPLAY": display, "QT_QPA_PLATFORM": "xcb"}
+def start_program(program, display, port, *extra):
+    env = {**display.env(), "QT_QPA_PLATFORM": "xcb"}
     # libxkbcommon-x11 strndup()s key names out of buffers that carry no terminator, which
     # strndup allows but AddressSanitizer's strict string checks report; every other check
     # stays on.
     if env.get("ASAN_OPTIONS"):
         env["ASAN_OPTIONS"] += ":strict_string_checks=0"
-    app = subprocess.Popen([program, "--service", f"http://127.0.0.1:{port}", "--key", "1"], env=env)
+    app = subprocess.Popen([program, "--service", f"http://127.0.0.1:{port}", *extra], env=env)
+    window = []
+
+    def shown():
+        if app.poll() is not None:
+            raise SystemExit(f"the program ended early with status {app.returncode}")
+        window[:] = [display.window_id(WINDOW_TITLE)] if display.window_id(WINDOW_TITLE) else []
+        return bool(window)
+
+    wait_until(shown, f"a window titled '{WINDOW_TITLE}'")
+    return app, window[0]
+
+
+def expect_exit(app, label, guard=HANG_GUARD):
     try:
-        deadline = time.monotonic() + 30
-        while not window_shown(display):
-            if app.poll() is not None:
-                raise SystemExit(f"{label}: the program ended early with status {app.returncode}")
-            if time.monotonic() > deadline:
-                raise SystemExit(f"{label}: no window titled '{WINDOW_TITLE}' within 30 s")
-            time.sleep(0.2)
-        time.sleep(1.0)  # let the start-up check begin, so the signal meets nested loops
+        status = app.wait(timeout=guard)
+    except subprocess.TimeoutExpired:
+        app.kill()
+        app.wait()
+        raise SystemExit(f"{label}: the program did not end within {guard} s")
+    if status != 0:
+        raise SystemExit(f"{label}: exit status {status}")
+
+
+def download_with_the_keyboard(program, display, port):
+    app, window = start_program(program, display, port)
+    try:
+        icon = display.run("xprop", "-id", window, "_NET_WM_ICON")
+        if "Icon (32 x 32)" not in icon:
+            raise SystemExit("the window carries no 32 x 32 icon: " + icon[:200])
+        display.focus(window)  # the focus starts in the dongle number
+        display.type("65535")
+        display.key("Return")
+        if display.pixels_of_colour(MARK_COLOUR):
+            raise SystemExit("check marks show before any Download")
+
+        # Download is off until the start-up check has passed; its letter does nothing
+        # until then, so it is pressed until the box that follows a Download shows.
+        def downloaded():
+            if display.window_id(CHECK_TITLE) is None:
+                display.key("alt+d")
+            return display.window_id("Information") is not None
+
+        wait_until(downloaded, "the box after the Download")
+        display.key("Return")  # OK
+        wait_until(lambda: display.window_id("Information") is None, "the box to close")
+        if not display.pixels_of_colour(MARK_COLOUR):
+            raise SystemExit("no check mark shows after the Download")
+        display.focus(window)
+        display.key("ctrl+q")
+        expect_exit(app, "Ctrl+Q after a Download")
+        print("demo service: Download with the keyboard alone, icon shown, Ctrl+Q ends it")
+    finally:
+        if app.poll() is None:
+            app.kill()
+            app.wait()
+
+
+def end_during_a_hanging_call(program, display, how):
+    peer = SilentPeer()
+    app, window = start_program(program, display, peer.port)
+    try:
+        if not peer.accepted.wait(HANG_GUARD):
+            raise SystemExit(f"{how}: the start-up call never reached the silent peer")
+        if how == "Ctrl+Q":
+            display.focus(window)
+            display.key("ctrl+q")
+        else:
+            app.send_signal(signal.SIGTERM)
+        expect_exit(app, f"{how} during a hanging call", ABORT_GUARD)
+        if not peer.client_gone.wait(HANG_GUARD):
+            raise SystemExit(f"{how}: the connection stayed open")
+        print(f"silent peer: {how} during the hanging call ends the program")
+    finally:
+        if app.poll() is None:
+            app.kill()
+            app.wait()
+        peer.close()
+
+
+def sigterm_in_error_boxes(program, display):
+    app, _ = start_program(program, display, closed_port(), "--key", "1")
+    try:
+        time.sleep(1.0)  # let the start-up check fail into its boxes
         app.send_signal(signal.SIGTERM)
-        try:
-            status = app.wait(timeout=15)
-        except subprocess.TimeoutExpired:
-            raise SystemExit(f"{label}: the program did not end within 15 s of SIGTERM")
-        if status != 0:
-            raise SystemExit(f"{label}: exit status {status} after SIGTERM")
-        print(f"{label}: window found, clean exit on SIGTERM")
+        expect_exit(app, "SIGTERM with the error boxes open")
+        print("unreachable service: SIGTERM ends the program from its boxes")
     finally:
         if app.poll() is None:
             app.kill()
@@ -99,19 +267,29 @@ def run_program(program, display, port, label):
 
 def main():
     program, source_dir = sys.argv[1], sys.argv[2]
-    xvfb, display = start_display()
+    frame_directory = os.path.join(os.environ.get("TMPDIR", "/tmp"), f"td-e2e-{os.getpid()}")
+    os.makedirs(frame_directory, exist_ok=True)
+    display = Display(frame_directory)
     service = None
+    runs = 0
     try:
         service, port = start_service(source_dir)
-        run_program(program, display, port, "demo service")
-        run_program(program, display, closed_port(), "unreachable service")
+        download_with_the_keyboard(program, display, port)
+        runs += 1
+        for how in ("Ctrl+Q", "SIGTERM"):
+            end_during_a_hanging_call(program, display, how)
+            runs += 1
+        sigterm_in_error_boxes(program, display)
+        runs += 1
     finally:
         if service:
             service.terminate()
-            service.wait(timeout=10)
-        xvfb.terminate()
-        xvfb.wait(timeout=10)
-    print("1 passed, 0 failed")
+            service.wait(timeout=HANG_GUARD)
+        display.close()
+        for name in os.listdir(frame_directory):
+            os.remove(os.path.join(frame_directory, name))
+        os.rmdir(frame_directory)
+    print(f"{runs} passed, 0 failed")
 
 
 if __name__ == "__main__":

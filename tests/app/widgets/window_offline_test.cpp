@@ -177,7 +177,9 @@ class WindowOfflineTest : public QObject {
       QTest::keyClick(activePopup(), Qt::Key_Escape);
       QTRY_VERIFY_WITH_TIMEOUT(!activePopup(), test::kHangGuardMs);
     }
-    QCOMPARE(window.KeyNumberEdit()->text(), QString());  // no letter typed into the field
+    // Download's letter while Download is off: nothing, and no letter in the field either.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::AltModifier);
+    QCOMPARE(window.KeyNumberEdit()->text(), QString());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10);
     QTRY_VERIFY_WITH_TIMEOUT(activePopup(), test::kHangGuardMs);
     QCOMPARE(qobject_cast<QMenu*>(activePopup())->title(), QStringLiteral("&File"));
