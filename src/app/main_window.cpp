@@ -143,7 +143,7 @@ TForm1::TForm1(DesktopServices desktop, QWidget* parent)
   verdictTimer_.setSingleShot(true);
   connect(&verdictTimer_, &QTimer::timeout, this, &TForm1::verdictShown);
   connect(&runner_, &CallRunner::finished, this, &TForm1::callFinished);
-  helpKey_ = new HelpKey(desktop_.help, this);
+  new HelpKey(desktop_.help, this);  // F1, for this window and the boxes it opens
 
   // Typing the dongle number comes first; Download follows it, then what the window shows.
   keyNumberEdit_->setFocus();

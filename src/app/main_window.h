@@ -24,7 +24,6 @@ namespace td {
 class ColumnList;
 class Dialogs;
 class FittingLabel;
-class HelpKey;
 class HelpSystem;
 class TInternetCheck;
 class TProxyDlg;
@@ -161,7 +160,6 @@ class TForm1 : public QMainWindow {
   // worker gone) before them.
   CallRunner runner_;
 
-  HelpKey* helpKey_ = nullptr;
   TProxyDlg* proxyDialog_ = nullptr;
   QAction* exitAction_ = nullptr;
   QAction* clearAction_ = nullptr;

@@ -131,8 +131,10 @@ class PartsTest : public QObject {
     QFile file(QStringLiteral(TD_HELP_FILE));
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray html = file.readAll();
-    for (const char* anchor : {"id=\"contents\"", "id=\"context-27\"", "id=\"context-48\""}) {
-      QVERIFY2(html.contains(anchor), anchor);
+    QVERIFY(html.contains("id=\"contents\""));
+    for (const int context : {kHelpContextDownloaded, kHelpContextUnreachable, kHelpContextProxy}) {
+      QVERIFY2(html.contains(QStringLiteral("id=\"context-%1\"").arg(context).toLatin1()),
+               qPrintable(QString::number(context)));
     }
     QVERIFY(help.topicUrl(27).endsWith(QLatin1String("tandrel-keys-help.html#context-27")));
     QVERIFY(help.contentsUrl().startsWith(QLatin1String("file:///")));
