@@ -48,10 +48,6 @@ void ColumnList::setRow(int row, const QString& caption, bool marked) {
   updateToolTip(it);
 }
 
-bool ColumnList::rowMarked(int row) const {
-  return item(row)->data(Qt::UserRole).toBool();
-}
-
 int ColumnList::columnWidthFor(const QString& caption) const {
   return kMarkSize + kCellPadding + fontMetrics().horizontalAdvance(caption);
 }

@@ -16,11 +16,8 @@ class ColumnList : public QListWidget {
  public:
   ColumnList(int rows, int columns, const QIcon& mark, QWidget* parent = nullptr);
 
+  // The row's mark is also kept as its Qt::UserRole data.
   void setRow(int row, const QString& caption, bool marked);
-  bool rowMarked(int row) const;
-  int rowsPerColumn() const { return (count() + columns_ - 1) / columns_; }
-  // The column width that shows the caption whole beside the mark.
-  int columnWidthFor(const QString& caption) const;
   // The width of a list whose columns show each of the captions whole.
   int widthFor(const QStringList& captions) const;
 
@@ -28,6 +25,9 @@ class ColumnList : public QListWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  int rowsPerColumn() const { return (count() + columns_ - 1) / columns_; }
+  // The column width that shows the caption whole beside the mark.
+  int columnWidthFor(const QString& caption) const;
   void fitGrid();
   void updateToolTip(QListWidgetItem* item);
 
