@@ -21,12 +21,16 @@ import socket
 import struct
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 
 WINDOW_TITLE = "Tandrel Key Configuration"
 CHECK_TITLE = "Internet check"
 HANG_GUARD = 60
+# Xvfb now and then resets a new connection on a busy machine (a few in a thousand, many
+# more under load); a client it turned away tries again, the program included.
+CONNECT_ATTEMPTS = 5
 ABORT_GUARD = 20  # below the program's 30 s read timeout
 MARK_COLOUR = (0, 128, 0)  # the lists' check mark
 
@@ -34,33 +38,41 @@ MARK_COLOUR = (0, 128, 0)  # the lists' check mark
 class Display:
     """An Xvfb display whose screen is also a file, so the test can read its pixels."""
 
+    # An unusual screen size tells this test's Xvfb from any other that answers on a number.
+    WIDTH, HEIGHT = 1040, 780
+
     def __init__(self, directory):
-        read_end, write_end = os.pipe()
         self.frame_file = os.path.join(directory, "Xvfb_screen0")
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten",
-             "tcp", "-fbdir", directory],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        deadline = time.monotonic() + HANG_GUARD
-        digits = b""
-        with os.fdopen(read_end, "rb", buffering=0) as pipe:
-            while time.monotonic() < deadline and not digits.endswith(b"\n"):
-                chunk = pipe.read(16)
-                if not chunk:
-                    break
-                digits += chunk
-        if not digits.strip():
-            self.xvfb.kill()
-            raise SystemExit("Xvfb did not start")
-        self.name = ":" + digits.decode().strip()
+        self.xvfb = None
+        for number in free_display_numbers():
+            self.name = f":{number}"
+            self.log = open(os.path.join(directory, "Xvfb.log"), "w")
+            self.xvfb = subprocess.Popen(
+                ["Xvfb", self.name, "-screen", "0", f"{self.WIDTH}x{self.HEIGHT}x24", "-nolisten",
+                 "tcp", "-fbdir", directory],
+                stdout=subprocess.DEVNULL, stderr=self.log)
+            wait_until(lambda: self.answers() or self.xvfb.poll() is not None,
+                       f"Xvfb to answer on {self.name}")
+            if self.xvfb.poll() is None:
+                return
+        raise SystemExit("no Xvfb display could be started")
+
+    def answers(self):
+        info = subprocess.run(["xwininfo", "-root"], env=self.env(), capture_output=True,
+                              text=True, timeout=HANG_GUARD).stdout
+        return f"Width: {self.WIDTH}" in info and f"Height: {self.HEIGHT}" in info
 
     def env(self):
         return {**os.environ, "DISPLAY": self.name}
 
     def run(self, *command):
-        return subprocess.run(list(command), env=self.env(), capture_output=True, text=True,
-                              timeout=HANG_GUARD).stdout
+        """Runs an X client; one whose connection the server turned away runs again."""
+        for _ in range(CONNECT_ATTEMPTS):
+            result = subprocess.run(list(command), env=self.env(), capture_output=True, text=True,
+                                    timeout=HANG_GUARD)
+            if result.returncode == 0 or not turned_away(result.stderr):
+                return result.stdout
+        raise SystemExit(f"{command[0]} could not open {self.name}: {result.stderr.strip()}")
 
     def windows(self):
         return self.run("xwininfo", "-root", "-tree")
@@ -100,13 +112,40 @@ class Display:
     def close(self):
         self.xvfb.terminate()
         self.xvfb.wait(timeout=HANG_GUARD)
+        self.log.close()
 
 
-def wait_until(condition, what, guard=HANG_GUARD):
+def turned_away(stderr):
+    return "open display" in stderr or "could not connect to display" in stderr
+
+
+def free_display_numbers():
+    """Display numbers nobody holds. Other test runs on the machine may live in their own /tmp
+    yet share the abstract socket names, where a client would meet their server: a number
+    counts as free only when its abstract socket can be taken."""
+    first = 100 + os.getpid() % 400
+    for number in range(first, first + 50):
+        if os.path.exists(f"/tmp/.X{number}-lock"):
+            continue
+        probe = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        try:
+            probe.bind(f"\0/tmp/.X11-unix/X{number}")
+        except OSError:
+            continue
+        finally:
+            probe.close()
+        yield number
+
+
+def wait_until(condition, what, guard=HANG_GUARD, display=None):
     deadline = time.monotonic() + guard
     while not condition():
         if time.monotonic() > deadline:
-            raise SystemExit(f"not within {guard} s: {what}")
+            shown = ""
+            if display:
+                titles = re.findall(r'^\s*0x[0-9a-f]+ "([^"]+)"', display.windows(), re.MULTILINE)
+                shown = "; windows: " + ", ".join(titles)
+            raise SystemExit(f"not within {guard} s: {what}{shown}")
         time.sleep(0.1)
 
 
@@ -172,17 +211,35 @@ def start_program(program, display, port, *extra):
     # stays on.
     if env.get("ASAN_OPTIONS"):
         env["ASAN_OPTIONS"] += ":strict_string_checks=0"
-    app = subprocess.Popen([program, "--service", f"http://127.0.0.1:{port}", *extra], env=env)
-    window = []
+    for _ in range(CONNECT_ATTEMPTS):
+        errors = tempfile.TemporaryFile(mode="w+")
+        app = subprocess.Popen([program, "--service", f"http://127.0.0.1:{port}", *extra],
+                               env=env, stderr=errors)
+        app.errors = errors
+        window = []
 
-    def shown():
-        if app.poll() is not None:
+        def shown():
+            if app.poll() is not None:
+                return True
+            window[:] = [display.window_id(WINDOW_TITLE)] if display.window_id(WINDOW_TITLE) else []
+            return bool(window)
+
+        wait_until(shown, f"a window titled '{WINDOW_TITLE}'")
+        if window:
+            return app, window[0]
+        text = program_errors(app)
+        if not turned_away(text):
+            sys.stderr.write(text)
             raise SystemExit(f"the program ended early with status {app.returncode}")
-        window[:] = [display.window_id(WINDOW_TITLE)] if display.window_id(WINDOW_TITLE) else []
-        return bool(window)
+    raise SystemExit(f"the program could not open {display.name}")
 
-    wait_until(shown, f"a window titled '{WINDOW_TITLE}'")
-    return app, window[0]
+
+def program_errors(app):
+    """What the program wrote to its standard error (sanitizer reports included)."""
+    app.errors.seek(0)
+    text = app.errors.read()
+    app.errors.close()
+    return text
 
 
 def expect_exit(app, label, guard=HANG_GUARD):
@@ -191,8 +248,11 @@ def expect_exit(app, label, guard=HANG_GUARD):
     except subprocess.TimeoutExpired:
         app.kill()
         app.wait()
+        sys.stderr.write(program_errors(app))
         raise SystemExit(f"{label}: the program did not end within {guard} s")
+    text = program_errors(app)
     if status != 0:
+        sys.stderr.write(text)
         raise SystemExit(f"{label}: exit status {status}")
 
 
@@ -215,7 +275,7 @@ def download_with_the_keyboard(program, display, port):
                 display.key("alt+d")
             return display.window_id("Information") is not None
 
-        wait_until(downloaded, "the box after the Download")
+        wait_until(downloaded, "the box after the Download", display=display)
         display.key("Return")  # OK
         wait_until(lambda: display.window_id("Information") is None, "the box to close")
         if not display.pixels_of_colour(MARK_COLOUR):
