@@ -256,7 +256,7 @@ class PartsTest : public QObject {
     TProxyDlg dialog(&owner);
     QCOMPARE(dialog.font(), owner.font());
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QVERIFY(QTest::qWaitForWindowActive(&dialog, test::kHangGuardMs));
     // Alt+U ticks "Use Proxy Server" as a click would, Alt+N goes to the name.
     QTest::keyClick(&dialog, Qt::Key_U, Qt::AltModifier);
     QTRY_VERIFY_WITH_TIMEOUT(dialog.ProxyNameLabeledEdit()->isEnabled(), test::kHangGuardMs);
@@ -385,7 +385,7 @@ class PartsTest : public QObject {
     TerminationSignal termination;
     QSignalSpy spy(&termination, &TerminationSignal::terminationRequested);
     std::raise(SIGTERM);
-    QVERIFY(spy.wait(5000));
+    QVERIFY(spy.wait(test::kHangGuardMs));
   }
 };
 

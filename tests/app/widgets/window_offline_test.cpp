@@ -164,7 +164,7 @@ class WindowOfflineTest : public QObject {
     QVERIFY(under.start());
     TForm1& window = *under.window;
     window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(QTest::qWaitForWindowActive(&window, test::kHangGuardMs));
     QCOMPARE(QApplication::focusWidget(), window.KeyNumberEdit());
 
     // Alt and a menu's letter open it; F10 opens the first.

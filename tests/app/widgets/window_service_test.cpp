@@ -217,7 +217,7 @@ class WindowServiceTest : public QObject {
     QVERIFY(under.start());
     TForm1& window = *under.window;
     window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(QTest::qWaitForWindowActive(&window, test::kHangGuardMs));
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("65535"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QCOMPARE(window.statusPanelText(2), QStringLiteral("Dongle #65535"));
