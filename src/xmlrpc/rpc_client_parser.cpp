@@ -22,6 +22,9 @@ bool isBlank(std::string_view text) {
   return ascii::trim(text).empty();
 }
 
+// A reply that cannot stand for the values it claims to hold; Parse makes it error 601.
+struct UnusableReply {};
+
 }  // namespace
 
 TRpcClientParser::TRpcClientParser() : result_(std::make_shared<TRpcResult>()) {}
@@ -56,9 +59,7 @@ void TRpcClientParser::reset() {
   ValueStack.clear();
   StructNames.clear();
   memberNameMarks_.clear();
-  openElements_.clear();
-  valuesProduced_ = 0;
-  namesPushed_ = 0;
+  text_.clear();
   CurrentTag = Tag::None;
 }
 
@@ -91,33 +92,37 @@ void TRpcClientParser::Parse(const std::string& text) {
   Scanner->SetBuffer(text.c_str());
   Scanner->StartScan();
   Scanner->Normalize = false;
-  while (Scanner->Scan()) {
-    switch (Scanner->PartType) {
-      case ptStartTag:
-        StartTag(classify(Scanner->PartName));
-        break;
-      case ptEndTag:
-        EndTag(classify(Scanner->PartName));
-        break;
-      case ptContent:
-        DataTag(Scanner->PartContent);
-        break;
-      case ptEmptyTag:
-        emptyElement(classify(Scanner->PartName));
-        break;
-      case ptCData:
-        if (!openElements_.empty()) openElements_.back().ignored = true;
-        break;
-      default:
-        break;
+  try {
+    while (Scanner->Scan()) {
+      switch (Scanner->PartType) {
+        case ptStartTag:
+          StartTag(classify(Scanner->PartName));
+          break;
+        case ptEndTag:
+          EndTag(classify(Scanner->PartName));
+          break;
+        case ptEmptyTag: {
+          const Tag tag = classify(Scanner->PartName);
+          StartTag(tag);
+          EndTag(tag);
+          break;
+        }
+        case ptContent:
+        case ptCData:
+          DataTag(Scanner->PartContent);
+          break;
+        default:
+          break;  // comments and processing instructions leave the text around them whole
+      }
     }
+    if (!ValueStack.empty()) throw UnusableReply{};
+  } catch (const UnusableReply&) {
+    result_->SetError(601, kInvalidPayload);
   }
-  if (!ValueStack.empty()) result_->SetError(601, kInvalidPayload);
 }
 
 void TRpcClientParser::PushStructName(std::string_view name) {
   StructNames.emplace_back(name);
-  ++namesPushed_;
 }
 
 std::string TRpcClientParser::PopStructName() {
@@ -146,18 +151,16 @@ void TRpcClientParser::StartTag(Tag tag) {
     default:
       break;
   }
-  const bool givesValue = tag == Tag::String || tag == Tag::Int || tag == Tag::Double ||
-                          tag == Tag::DateTime || tag == Tag::Base64 || tag == Tag::Boolean ||
-                          tag == Tag::Struct || tag == Tag::Array;
-  if (givesValue && !openElements_.empty()) openElements_.back().typed = true;
-  if (tag == Tag::Value || tag == Tag::String || tag == Tag::Name) {
-    openElements_.push_back(
-        {tag, tag == Tag::Name ? namesPushed_ : valuesProduced_, false, false, {}});
-  }
   CurrentTag = tag;
+  text_.clear();
 }
 
 void TRpcClientParser::EndTag(Tag tag) {
+  // Only an element that held no other element has a text: for a value, this tells an
+  // untyped value from one that holds a type element, a struct or an array.
+  if (tag == CurrentTag) endText(tag);
+  CurrentTag = Tag::None;
+  text_.clear();
   switch (tag) {
     case Tag::Struct: {
       if (ValueStack.empty()) throw ListIndexError(-1, 0);
@@ -172,15 +175,9 @@ void TRpcClientParser::EndTag(Tag tag) {
       }
       break;
     case Tag::Params:
-      if (!ValueStack.empty() &&
-          std::holds_alternative<std::shared_ptr<TRpcStruct>>(ValueStack.back())) {
-        result_->SetAsStruct(std::get<std::shared_ptr<TRpcStruct>>(popValue()));
-      }
-      if (!ValueStack.empty() &&
-          std::holds_alternative<std::shared_ptr<TRpcArray>>(ValueStack.back())) {
-        result_->SetAsArray(std::get<std::shared_ptr<TRpcArray>>(popValue()));
-      }
-      ValueStack.clear();
+      // A struct or array that never closed is cut off: taking it would pass a part of the
+      // reply off as the whole.
+      if (!ValueStack.empty()) throw UnusableReply{};
       StructNames.clear();
       memberNameMarks_.clear();
       break;
@@ -191,50 +188,52 @@ void TRpcClientParser::EndTag(Tag tag) {
         memberNameMarks_.pop_back();
       }
       break;
-    case Tag::Value:
-    case Tag::String:
-    case Tag::Name: {
-      if (openElements_.empty() || openElements_.back().tag != tag) break;
-      const OpenElement element = std::move(openElements_.back());
-      openElements_.pop_back();
-      if (element.ignored || element.typed) break;
-      // Nothing came out of the element: it stands for an empty or blank text.
-      if (tag == Tag::Name) {
-        if (namesPushed_ == element.producedAtStart) PushStructName(element.blanks);
-      } else if (valuesProduced_ == element.producedAtStart) {
-        storeScalar(Tag::String, element.blanks);
-        CurrentTag = Tag::None;
-      }
-      break;
-    }
     default:
       break;
   }
 }
 
-void TRpcClientParser::emptyElement(Tag tag) {
-  // An empty name is still a name; without it the member would take its parent's name.
-  if (tag == Tag::Name) {
-    PushStructName("");
-  } else if (!openElements_.empty()) {
-    openElements_.back().ignored = true;
+void TRpcClientParser::endText(Tag tag) {
+  switch (tag) {
+    case Tag::Name:
+      PushStructName(text_);
+      break;
+    case Tag::Value:  // a value without a type element is a string
+    case Tag::String:
+      storeScalar(Tag::String, text_ == "[NULL]" ? std::string_view() : std::string_view(text_));
+      break;
+    case Tag::Base64:
+      // Servers write an empty base64 as an empty element or as a line break.
+      storeScalar(tag, isBlank(text_) ? std::string_view() : std::string_view(text_));
+      break;
+    case Tag::Int:
+    case Tag::Double:
+    case Tag::DateTime:
+    case Tag::Boolean:
+      // Dropping it would shift every later item of its array.
+      if (isBlank(text_)) throw UnusableReply{};
+      storeScalar(tag, text_);
+      break;
+    default:
+      break;
   }
 }
 
 void TRpcClientParser::DataTag(std::string_view content) {
-  if (isBlank(content)) {
-    if (!openElements_.empty()) openElements_.back().blanks.append(content);
-    return;
+  switch (CurrentTag) {
+    case Tag::Name:
+    case Tag::Value:
+    case Tag::String:
+    case Tag::Int:
+    case Tag::Double:
+    case Tag::DateTime:
+    case Tag::Base64:
+    case Tag::Boolean:
+      text_.append(content);
+      break;
+    default:
+      break;
   }
-  if (CurrentTag == Tag::None) return;
-  if (CurrentTag == Tag::Name) {
-    PushStructName(content);
-    return;
-  }
-  const Tag tag = CurrentTag == Tag::Value ? Tag::String : CurrentTag;
-  CurrentTag = Tag::None;
-  if (tag == Tag::String && content == "[NULL]") content = {};
-  storeScalar(tag, content);
 }
 
 void TRpcClientParser::storeScalar(Tag tag, std::string_view text) {
@@ -292,7 +291,6 @@ void TRpcClientParser::storeScalar(Tag tag, std::string_view text) {
         break;
     }
   }
-  ++valuesProduced_;
 }
 
 void TRpcClientParser::pushValue(OpenValue value) {
@@ -310,7 +308,6 @@ TRpcClientParser::OpenValue TRpcClientParser::popValue() {
 }
 
 void TRpcClientParser::finish(OpenValue value) {
-  ++valuesProduced_;
   if (ValueStack.empty()) {
     if (auto* done = std::get_if<std::shared_ptr<TRpcStruct>>(&value)) {
       result_->SetAsStruct(RpcStructPtr(std::move(*done)));

@@ -19,6 +19,11 @@ namespace td {
 // XML-RPC document. It recognises the type elements wherever they occur and builds structs
 // and arrays from the nesting of "struct" and "array"; element names match in any letter
 // case. It does not validate the document.
+//
+// A value's text is all the character data of its element, CDATA sections included, joined
+// across comments and processing instructions. An element written empty ("<string/>",
+// "<value></value>") gives the empty value of its type; an empty or blank int, double,
+// boolean or date is no value at all and makes the reply unusable (error 601).
 class TRpcClientParser {
  public:
   // The most structs and arrays one reply may hold open at once.
@@ -30,11 +35,12 @@ class TRpcClientParser {
   TRpcClientParser& operator=(const TRpcClientParser&) = delete;
 
   // Parses one reply body and leaves the outcome in RpcResult(); every parse starts afresh.
-  // Raises ConversionError (or a date error) for a value that does not convert, EXmlRpcError
-  // for a fault struct without a text or with a code that is not an integer and for values
-  // nested more than kMaxOpenValues deep, and ListIndexError for a struct member without a
-  // name or an end tag of a struct or array that is not open. The result then stays as it
-  // was at that moment.
+  // Gives error 601 for an empty or blank int, double, boolean or date and for a struct or
+  // array still open at the end of the parameters or of the reply. Raises ConversionError
+  // (or a date error) for a value that does not convert, EXmlRpcError for a fault struct
+  // without a text or with a code that is not an integer and for values nested more than
+  // kMaxOpenValues deep, and ListIndexError for a struct member without a name or an end tag
+  // of a struct or array that is not open. The result then stays as it was at that moment.
   void Parse(const std::string& text);
 
   RpcResultPtr RpcResult() const { return result_; }
@@ -61,40 +67,29 @@ class TRpcClientParser {
     Member
   };
   using OpenValue = std::variant<std::shared_ptr<TRpcStruct>, std::shared_ptr<TRpcArray>>;
-  // A "value", "string" or "name" element that is open: whether it produced anything decides
-  // at its end tag whether it stands for an empty (or blank) text.
-  struct OpenElement {
-    Tag tag;
-    std::size_t producedAtStart;
-    bool typed = false;    // a type element, struct or array began inside it
-    bool ignored = false;  // it held CDATA or an empty-element tag, which give no value
-    std::string blanks;
-  };
 
   static Tag classify(std::string_view name);
   void reset();
   void StartTag(Tag tag);
   void EndTag(Tag tag);
   void DataTag(std::string_view content);
-  void emptyElement(Tag tag);
+  void endText(Tag tag);
   void storeScalar(Tag tag, std::string_view text);
   void pushValue(OpenValue value);
   OpenValue popValue();
   void finish(OpenValue value);
 
   // The scanner, the open structs and arrays, the member names not yet used and the last
-  // start tag: the state every parse goes through.
+  // start tag: the state every parse goes through. CurrentTag is None again once any end
+  // tag follows, so an element whose end tag finds its own name there held no element.
   std::unique_ptr<TXmlParser> Scanner;
   std::vector<OpenValue> ValueStack;
   std::vector<std::string> StructNames;
   Tag CurrentTag = Tag::None;
 
-  // Bookkeeping of its own, to tell an empty value from a missing one and to keep the names
-  // of a member to that member.
+  // The text read since CurrentTag began, while it is a name, a value or a type element.
+  std::string text_;
   std::vector<std::size_t> memberNameMarks_;  // StructNames' size when each open member began
-  std::vector<OpenElement> openElements_;
-  std::size_t valuesProduced_ = 0;
-  std::size_t namesPushed_ = 0;
   std::shared_ptr<TRpcResult> result_;
 };
 

@@ -95,14 +95,18 @@ TEST(RpcClientParser, Values) {
       {"<boolean>False</boolean>", "b:0"},
       {"<dateTime.iso8601>20240102T03:04:05</dateTime.iso8601>", "t:20240102T03:04:05"},
       {"<base64>aGk=</base64>", "64:aGk="},
-      {"<![CDATA[ignored]]>", "none"},
-      {"<string/>", "none"},
+      {"<string/>", "\"\""},
+      // The text of a value is all its character data, whatever splits it.
+      {"<string>ab<!-- x -->cd</string>", "\"abcd\""},
+      {"a<?pi b?>c<!---->d", "\"acd\""},
+      {"<string>a<![CDATA[<b> & ]]>c</string>", "\"a<b> & c\""},
+      {"<![CDATA[x]]>", "\"x\""},
       {"\n  <struct>" + member(" a ", "<i4>1</i4>") + member("B", "x") + "\n  </struct>\n",
        "{ a =i:1,B=\"x\"}"},
       {"<array><data><value><i4>1</i4></value><value>x</value><value><string/></value>"
        "<value></value><value><struct>" +
            member("k", "<int>2</int>") + "</struct></value></data></array>",
-       "[i:1,\"x\",\"\",{k=i:2}]"},
+       "[i:1,\"x\",\"\",\"\",{k=i:2}]"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
@@ -114,14 +118,15 @@ TEST(RpcClientParser, StructMembersAreNeitherLostNorShifted) {
   const std::string members =
       member("empty", "<string></string>") + member("blank", "<string> </string>") +
       member("null", "<string>[NULL]</string>") + member("untyped", "") +
-      member("cdata", "<![CDATA[x]]>") + member("emptyElement", "<i4/>") + member("noValue", "") +
-      member("", "<i4>3</i4>") + member("last", "<i4>4</i4>");
+      member("cdata", "<![CDATA[x]]>") + member("emptyElement", "<string/>") +
+      member("noValue", "") + member("", "<i4>3</i4>") + member("last", "<i4>4</i4>");
   EXPECT_EQ(parse(reply("<struct>" + members + "</struct>")),
-            "{empty=\"\",blank=\" \",null=\"\",untyped=\"\",noValue=\"\",=i:3,last=i:4}");
+            "{empty=\"\",blank=\" \",null=\"\",untyped=\"\",cdata=\"x\",emptyElement=\"\","
+            "noValue=\"\",=i:3,last=i:4}");
   // An empty name element is a name too; an unused name never names a later member.
   EXPECT_EQ(parse(reply("<struct><member><name/><value>a</value></member>"
                         "<member><name>x</name><name>y</name><value>b</value></member>"
-                        "<member><name>z</name><value><i4/></value></member>"
+                        "<member><name>z</name><value><nil/></value></member>"
                         "<member><name>w</name><value>c</value></member></struct>")),
             "{=\"a\",y=\"b\",w=\"c\"}");
 }
@@ -167,8 +172,20 @@ TEST(RpcClientParser, UnusableBodiesGiveErrorResults) {
       {ok + std::string("\0\0 \r\n", 5), "i:1"},
       {"<?xml version='1.0'?><methodResponse><params><param><value><struct>" + member("a", "1"),
        "E601:Invalid payload received from xml-rpc server"},
-      // The end of the parameters takes a struct still open as the result.
-      {reply("<struct>" + member("a", "1")), "{a=\"1\"}"},
+      // Cut off: a struct or array still open at the end of the parameters.
+      {reply("<struct>" + member("a", "1")), "E601:Invalid payload received from xml-rpc server"},
+      {reply("<array><data><value>1</value>"), "E601:Invalid payload received from xml-rpc server"},
+      // An empty or blank number, boolean or date is no value; dropping it would shift the
+      // items after it.
+      {reply("<i4/>"), "E601:Invalid payload received from xml-rpc server"},
+      {reply("<struct>" + member("n", "<int> </int>") + "</struct>"),
+       "E601:Invalid payload received from xml-rpc server"},
+      {reply("<array><data><value><boolean></boolean></value></data></array>"),
+       "E601:Invalid payload received from xml-rpc server"},
+      {reply("<array><data><value><double/></value></data></array>"),
+       "E601:Invalid payload received from xml-rpc server"},
+      {reply("<dateTime.iso8601>\n</dateTime.iso8601>"),
+       "E601:Invalid payload received from xml-rpc server"},
       {"<?xml version='1.0'?><methodResponse><params><param><value><array><data>",
        "E601:Invalid payload received from xml-rpc server"},
   };
