@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "support/child_process.h"
+#include "support/loopback_server.h"
+#include "support/reply_forms.h"
 #include "support/tls_peer.h"
 #include "tdrpc/tdrpc_arguments.h"
 #include "tdrpc/tdrpc_output.h"
@@ -136,6 +138,29 @@ TEST(TdrpcProgram, ExitStatusesAgainstTheKeyService) {
     const std::string output = tdrpc.readAll(20000);
     EXPECT_EQ(tdrpc.wait(20000), c.status) << c.arguments.back();
     EXPECT_EQ(output, c.output);
+  }
+}
+
+// Every reply form real servers write prints as Python's xmlrpc.client reads the same bytes.
+TEST(TdrpcProgram, ReplyFormsPrintAsPythonReadsThem) {
+  using test::LoopbackServer;
+  const std::vector<test::ReplyDocument> documents = test::replyForms();
+  const std::vector<nlohmann::json> expected = test::pythonReadings(documents);
+  std::vector<LoopbackServer::Script> scripts;
+  for (const test::ReplyDocument& document : documents) {
+    scripts.push_back(LoopbackServer::Script()
+                          .expect("</methodCall>")
+                          .send("HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " +
+                                std::to_string(document.body.size()) + "\r\n\r\n" + document.body));
+  }
+  LoopbackServer server(std::move(scripts));
+  const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/RPC2";
+  for (std::size_t i = 0; i < documents.size(); ++i) {
+    SCOPED_TRACE(documents[i].name + "\n" + documents[i].body);
+    test::ChildProcess tdrpc({TDRPC_BINARY, "--json", url, "m"}, {}, true);
+    const std::string output = tdrpc.readAll(20000);
+    const int status = tdrpc.wait(20000);
+    EXPECT_EQ(test::pictureOfTdrpc(output, status).dump(), expected[i].dump());
   }
 }
 
