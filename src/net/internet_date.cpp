@@ -59,6 +59,25 @@ std::string clockText(const DateTimeFields& fields) {
   return buffer;
 }
 
+// The North American zone names of Internet dates, hours east of UTC. The single-letter
+// military zones are left out on purpose: their signs were given reversed when they were
+// defined, so a letter tells nothing reliable and reads as "-0000", UTC with the local zone
+// unknown, as do "GMT", "UT" and any name not listed.
+constexpr struct {
+  std::string_view name;
+  int hours;
+} kZoneNames[] = {{"EST", -5}, {"EDT", -4}, {"CST", -6}, {"CDT", -5},
+                  {"MST", -7}, {"MDT", -6}, {"PST", -8}, {"PDT", -7}};
+
+// The offset of the zone name that starts the text (its first word).
+DateTime zoneNameOffset(std::string_view text) {
+  const std::string_view name = text.substr(0, text.find_first_of(" \t("));
+  for (const auto& zone : kZoneNames) {
+    if (ascii::equalsIgnoringCase(name, zone.name)) return zone.hours * 60 / kMinutesPerDay;
+  }
+  return 0;
+}
+
 DateTime parseOrThrow(std::string& text) {
   trim(text);
   if (text.size() >= 3 && DayNameToNumber(std::string_view(text).substr(0, 3)) > 0) {
@@ -138,7 +157,8 @@ DateTime ParseInternetDate(std::string& text) {
 DateTime UtcOffsetFromText(std::string_view text) {
   std::string work(text);
   trim(work);
-  if (work.size() < 5 || (work[0] != '+' && work[0] != '-')) return 0;
+  if (work.empty() || (work[0] != '+' && work[0] != '-')) return zoneNameOffset(work);
+  if (work.size() < 5) return 0;
   const std::string_view digits(work);
   const std::optional<std::int64_t> hours = ParseDecimal(digits.substr(1, 2));
   const std::optional<std::int64_t> minutes = ParseDecimal(digits.substr(3, 2));
@@ -151,7 +171,7 @@ DateTime InternetDateToLocal(std::string_view text) {
   std::string rest(text);
   const DateTime parsed = ParseInternetDate(rest);
   if (parsed == 0) return 0;
-  const DateTime offset = rest.size() > 4 ? UtcOffsetFromText(rest) : 0;
+  const DateTime offset = UtcOffsetFromText(rest);
   return parsed - offset + LocalUtcOffset();
 }
 

@@ -20,7 +20,9 @@ int MonthNameToNumber(std::string_view text);
 // valid date; on success text is left holding what follows the time (normally the zone).
 DateTime ParseInternetDate(std::string& text);
 
-// "+hhmm" or "-hhmm" as an offset; 0 for anything else.
+// "+hhmm" or "-hhmm" as an offset, or the offset of a North American zone name (EST, EDT,
+// CST, CDT, MST, MDT, PST, PDT in any letter case); 0 for anything else: "GMT", "UT", a
+// military letter (read as "-0000", their signs being unreliable) and unknown names.
 DateTime UtcOffsetFromText(std::string_view text);
 
 // A header date converted to local time; 0 when the text is no valid date. Raises

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "http/http.h"
+#include "net/internet_date.h"
 #include "platform/errors.h"
 #include "platform/stream.h"
 #include "support/loopback_server.h"
@@ -122,6 +123,17 @@ TEST(CookieStore, ReplacingAndExpiring) {
   manager.StoreCookie("f=1; path=/; expires=Fri, 01 Jan 2100 00:00:00 GMT", "example.org");
   EXPECT_EQ(header(manager, "http://example.org/"), "f=1; b=3");
   EXPECT_EQ(manager.CookieCollection().Count(), 2u);
+}
+
+// An expiry written in a North American zone is read with its offset: three hours ahead in
+// Pacific time would be five hours past if the zone were taken for UTC.
+TEST(CookieStore, ExpiryInANamedZone) {
+  TIdCookieManager manager;
+  const DateTime utcNow = LocalNow() - LocalUtcOffset();
+  std::string expires = FormatHttpDate(utcNow + 3.0 / 24 - 8.0 / 24);
+  expires.replace(expires.size() - 3, 3, "PST");
+  manager.StoreCookie("p=1; path=/; expires=" + expires, "example.org");
+  EXPECT_EQ(header(manager, "http://example.org/"), "p=1") << expires;
 }
 
 // A replacing cookie brings every field the two forms share; what only the richer form has

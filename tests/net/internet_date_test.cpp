@@ -89,6 +89,24 @@ TEST(InternetDateZones, OffsetsFromAndToText) {
       {"+2500", 0},
       {"+01x0", 0},
       {"", 0},
+      // The North American names carry their offsets, in any letter case.
+      {"EST", -5 * kHour},
+      {"edt", -4 * kHour},
+      {"CST", -6 * kHour},
+      {"CDT", -5 * kHour},
+      {"MST", -7 * kHour},
+      {"MDT", -6 * kHour},
+      {"PST", -8 * kHour},
+      {" PDT (Pacific)", -7 * kHour},
+      // Military letters had their signs reversed when defined: read as -0000 (UTC).
+      {"A", 0},
+      {"M", 0},
+      {"N", 0},
+      {"Y", 0},
+      {"Z", 0},
+      {"UT", 0},
+      {"CET", 0},
+      {"ESTX", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -117,6 +135,12 @@ TEST(InternetDateZones, LocalTimeEastAndWestOfUtc) {
     EXPECT_NEAR(InternetDateToLocal("Sun, 06 Nov 1994 08:49:37 -0500"),
                 at(1994, 11, 6, 13, 49, 37) + zone.offset, 1e-9);
     EXPECT_NEAR(InternetDateToLocal("Sun, 06 Nov 1994 08:49:37 GMT"),
+                at(1994, 11, 6, 8, 49, 37) + zone.offset, 1e-9);
+    EXPECT_NEAR(InternetDateToLocal("Sun, 06 Nov 1994 08:49:37 EST"),
+                at(1994, 11, 6, 13, 49, 37) + zone.offset, 1e-9);
+    EXPECT_NEAR(InternetDateToLocal("Sun, 06 Nov 1994 08:49:37 pdt"),
+                at(1994, 11, 6, 15, 49, 37) + zone.offset, 1e-9);
+    EXPECT_NEAR(InternetDateToLocal("Sun, 06 Nov 1994 08:49:37 M"),
                 at(1994, 11, 6, 8, 49, 37) + zone.offset, 1e-9);
     EXPECT_EQ(InternetDateToLocal("not a date"), 0);
     EXPECT_EQ(FormatInternetDate(at(1994, 11, 6, 8, 49, 37), true),
