@@ -58,6 +58,8 @@ const char* reason(ServiceUrlFault fault) {
       return "user information belongs in no URL; the program has its own credentials";
     case ServiceUrlFault::NoHost:
       return "the host name is missing";
+    case ServiceUrlFault::BadAddress:
+      return "the host in brackets must be an IPv6 address";
     case ServiceUrlFault::Port:
       break;
   }

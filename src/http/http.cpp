@@ -257,7 +257,8 @@ void TIdCustomHTTP::prepareRequest(TIdHTTPRequest& request) {
   } else {
     request.SetContentLength(-1);
   }
-  request.Host = uri_.Port == "80" ? uri_.Host : uri_.Host + ":" + uri_.Port;
+  const std::string host = TIdURI::HostInUrl(uri_.Host);
+  request.Host = uri_.Port == "80" ? host : host + ":" + uri_.Port;
 }
 
 TIdHTTPConnectionType TIdCustomHTTP::chooseRoute() {
@@ -357,7 +358,7 @@ void TIdCustomHTTP::openTunnel() {
   connect.Host = Request().Host;
   connect.SetContentLength(Request().ContentLength());
   connect.Pragma = "no-cache";
-  connect.Url = uri_.Host + ":" + uri_.Port;
+  connect.Url = TIdURI::HostInUrl(uri_.Host) + ":" + uri_.Port;
   connect.Method = mdConnect;
   connect.ProxyConnection = "keep-alive";
   MemoryStream body;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "net/stack.h"
 #include "platform/ascii.h"
 
 namespace td {
@@ -32,6 +33,8 @@ std::string describe(ServiceUrlFault fault, std::string_view url, std::string_vi
       return quoted + " carries user information";
     case ServiceUrlFault::NoHost:
       return quoted + " has no host";
+    case ServiceUrlFault::BadAddress:
+      return quoted + " has no IPv6 address in its brackets";
     case ServiceUrlFault::Port:
       break;
   }
@@ -56,25 +59,41 @@ ServiceUrl parseServiceUrl(std::string_view url, std::string_view defaultEndPoin
     throw EServiceUrl(ServiceUrlFault::Scheme, url);
   }
   // The split drops an empty user name, an empty port and whether a path was given at all;
-  // the authority as typed tells. It ends where the split ends it, at the first slash.
+  // the authority as typed tells. It ends where the split ends it, at the first slash,
+  // question mark or number sign.
   const std::string_view rest = url.substr(uri.Protocol.size() + 3);
-  const std::size_t pathStart = rest.find_first_of("/\\");
-  const std::string_view authority = rest.substr(0, pathStart);
+  const std::size_t authorityEnd = rest.find_first_of("/\\?#");
+  const std::string_view authority = rest.substr(0, authorityEnd);
   if (authority.find('@') != std::string_view::npos) {
     throw EServiceUrl(ServiceUrlFault::UserInfo, url);
   }
   if (uri.Host.empty()) throw EServiceUrl(ServiceUrlFault::NoHost, url);
 
+  // After the host come nothing or ":" and the port; a host in brackets is an IPv6 address.
+  std::string_view afterHost = authority;
+  if (authority.starts_with('[')) {
+    const std::size_t close = authority.find(']');
+    if (close == std::string_view::npos || !TIdStack::IsIPv6(authority.substr(1, close - 1))) {
+      throw EServiceUrl(ServiceUrlFault::BadAddress, url);
+    }
+    afterHost = authority.substr(close + 1);
+    if (!afterHost.empty() && afterHost.front() != ':') {
+      throw EServiceUrl(ServiceUrlFault::BadAddress, url);
+    }
+  }
   ServiceUrl result{uri.Host, https ? 443 : 80, std::string(defaultEndPoint), https};
-  if (authority.find(':') != std::string_view::npos) {
+  if (afterHost.find(':') != std::string_view::npos) {
     const std::optional<int> port = portNumber(uri.Port);
     if (!port) throw EServiceUrl(ServiceUrlFault::Port, url, uri.Port);
     result.port = *port;
   }
-  // The path goes on as typed: the engine splits the whole URL again when it sends the call.
-  if (pathStart != std::string_view::npos) {
-    result.endPoint = std::string(rest.substr(pathStart));
-    TIdURI::NormalizeSlashes(result.endPoint);
+  // The path and query go on as typed: the engine splits the whole URL again when it sends
+  // the call. A fragment stays with the client.
+  if (authorityEnd != std::string_view::npos) {
+    std::string endPoint(rest.substr(authorityEnd, rest.find('#', authorityEnd) - authorityEnd));
+    TIdURI::NormalizeSlashes(endPoint);
+    if (endPoint.starts_with('?')) endPoint.insert(0, "/");
+    if (!endPoint.empty()) result.endPoint = std::move(endPoint);
   }
   return result;
 }

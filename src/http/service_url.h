@@ -16,7 +16,7 @@ struct ServiceUrl {
 };
 
 // Why a service URL was refused; each program words the reason for its own users.
-enum class ServiceUrlFault { BlankOrControl, Scheme, UserInfo, NoHost, Port };
+enum class ServiceUrlFault { BlankOrControl, Scheme, UserInfo, NoHost, BadAddress, Port };
 
 class EServiceUrl : public EIdURIException {
  public:
@@ -31,11 +31,14 @@ class EServiceUrl : public EIdURIException {
   std::string portText_;
 };
 
-// "http://host[:port][/path]" or "https://host[:port][/path]", split as the HTTP engine splits
-// it (TIdURI). The port defaults to the scheme's (80, 443), the path to defaultEndPoint; the
-// path is kept as typed, with backslashes read as slashes. Raises EServiceUrl for blanks or
-// control characters anywhere, another scheme (or one not in lower case), user information
-// (also an empty one), no host, and a port that is not 1 to 65535 in at most six digits.
+// "http://host[:port][/path][?query]" or https, split as the HTTP engine splits it (TIdURI);
+// the host may be an IPv6 address in brackets ("http://[::1]:8080/RPC2"), which host holds
+// without them. The port defaults to the scheme's (80, 443), the path to defaultEndPoint (to
+// "/" before a query); path and query are kept as typed, with backslashes read as slashes, and
+// a fragment is dropped. Raises EServiceUrl for blanks or control characters anywhere, another
+// scheme (or one not in lower case), user information (also an empty one), no host, brackets
+// that hold no IPv6 address or are followed by anything but a port, and a port that is not 1
+// to 65535 in at most six digits.
 ServiceUrl parseServiceUrl(std::string_view url, std::string_view defaultEndPoint);
 
 }  // namespace td

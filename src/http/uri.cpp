@@ -46,17 +46,26 @@ void TIdURI::SetFullText(std::string_view text) {
   const bool absolute = FindText("://", rest) > 0;
   if (absolute) {
     Protocol = SplitOff(rest, "://");
-    std::string authority = SplitOff(rest, "/");
+    // The authority ends at the path, the query or the fragment, whichever comes first.
+    const std::size_t authorityEnd = rest.find_first_of("/?#");
+    std::string authority = rest.substr(0, authorityEnd);
+    rest.erase(0, authorityEnd == std::string::npos
+                      ? rest.size()
+                      : authorityEnd + (rest[authorityEnd] == '/' ? 1 : 0));
     if (FindText("@", authority) > 0) {
       std::string credentials = SplitOff(authority, "@");
       UserName = SplitOff(credentials, ":");
       Password = credentials;
       if (UserName.empty()) Password.clear();
     }
-    Host = SplitOff(authority, ":");
-    Port = authority;
+    splitHostAndPort(authority);
   }
 
+  // Whatever follows "#" stays with the client, also a "?" or "=" in it.
+  if (const std::size_t hash = rest.find('#'); hash != std::string::npos) {
+    Fragment = rest.substr(hash + 1);
+    rest.erase(hash);
+  }
   const std::size_t q = queryStart(rest);
   const std::size_t d = directoryEnd(rest, q);
   Path = (absolute ? "/" : "") + rest.substr(0, d);
@@ -67,16 +76,28 @@ void TIdURI::SetFullText(std::string_view text) {
     FileName = rest;
   }
   FileName.erase(0, std::min(d, FileName.size()));
-  if (const std::size_t hash = FileName.find('#'); hash != std::string::npos) {
-    Fragment = FileName.substr(hash + 1);
-    FileName.erase(hash);
-  }
-  if (Fragment.empty()) {
-    if (const std::size_t hash = Query.find('#'); hash != std::string::npos) {
-      Fragment = Query.substr(hash + 1);
-      Query.erase(hash);
+}
+
+void TIdURI::splitHostAndPort(std::string_view authority) {
+  // An IPv6 address stands in brackets, its colons being no port separators; the brackets
+  // belong to the URL, not to the address.
+  if (authority.starts_with('[')) {
+    const std::size_t close = authority.find(']');
+    if (close != std::string_view::npos &&
+        (close + 1 == authority.size() || authority[close + 1] == ':')) {
+      Host = authority.substr(1, close - 1);
+      if (close + 1 < authority.size()) Port = authority.substr(close + 2);
+      return;
     }
   }
+  const std::size_t colon = authority.find(':');
+  Host = authority.substr(0, colon);
+  if (colon != std::string_view::npos) Port = authority.substr(colon + 1);
+}
+
+std::string TIdURI::HostInUrl(std::string_view host) {
+  if (host.find(':') == std::string_view::npos || host.starts_with('[')) return std::string(host);
+  return "[" + std::string(host) + "]";
 }
 
 std::string TIdURI::Compose(bool includeCredentials, bool includeFragment) const {
@@ -88,7 +109,7 @@ std::string TIdURI::Compose(bool includeCredentials, bool includeFragment) const
     text += "@";
   }
   if (Host.empty()) throw EIdURIException("Host field is empty");
-  text += Host;
+  text += HostInUrl(Host);
   if (!Port.empty()) text += ":" + Port;
   text += Path + FileName + Query;
   if (includeFragment && !Fragment.empty()) text += "#" + Fragment;

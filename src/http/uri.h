@@ -13,7 +13,8 @@ class EIdURIException : public EIdException {
 };
 
 // Splits a URI text into its parts and joins parts into a URI text. It cuts and joins only:
-// no percent-coding, no validation. Backslashes count as slashes.
+// no percent-coding, no validation. Backslashes count as slashes. The authority ends at the
+// first "/", "?" or "#"; a host in brackets is an IPv6 address, kept in Host without them.
 class TIdURI {
  public:
   TIdURI() = default;
@@ -29,6 +30,9 @@ class TIdURI {
 
   // Turns every backslash into a slash.
   static void NormalizeSlashes(std::string& text);
+  // The host as a URL or a Host header writes it: an IPv6 address (a host with a ":") in
+  // brackets, any other host, or one in brackets already, unchanged.
+  static std::string HostInUrl(std::string_view host);
 
   std::string Protocol;
   std::string UserName;
@@ -41,6 +45,8 @@ class TIdURI {
   std::string Fragment;
 
  private:
+  void splitHostAndPort(std::string_view authority);
+
   std::string fullText_;
 };
 

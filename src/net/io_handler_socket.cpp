@@ -42,16 +42,18 @@ void TIdIOHandlerSocket::ConnectTo(const std::string& host, int port, const std:
   if (socksInfo_.Version != TIdSocksVersion::svNoSocks) throw EIdSocksError();
   if (!binding_) binding_ = std::make_unique<TIdSocketHandle>();
 
-  binding_->AllocateSocket(SOCK_STREAM, 0);
+  // The peer's address decides the socket's family, so the name is resolved first.
+  TIdStack& stack = *GStack();
+  if (!TIdStack::IsIP(host)) ReportStatus(TIdStatus::stResolving, host);
+  const std::string peer = stack.ResolveHost(host);
+
+  binding_->AllocateSocket(SOCK_STREAM, 0, TIdStack::AddressFamily(peer));
   binding_->SetIP(boundIp);
   binding_->SetPort(boundPort);
   binding_->SetClientPortMin(boundPortFrom);
   binding_->SetClientPortMax(boundPortTo);
   binding_->Bind();
-
-  TIdStack& stack = *GStack();
-  if (!TIdStack::IsIP(host)) ReportStatus(TIdStatus::stResolving, host);
-  binding_->SetPeer(stack.ResolveHost(host), port);
+  binding_->SetPeer(peer, port);
   applyNagle();
   ReportStatus(TIdStatus::stConnecting, binding_->PeerIP());
 
@@ -60,7 +62,7 @@ void TIdIOHandlerSocket::ConnectTo(const std::string& host, int port, const std:
   } else if (TIdAntiFreezeBase::HookInUse()) {
     binding_->ConnectWithTimeout(kAntiFreezeConnectTimeoutMs);
   } else {
-    stack.CheckForSocketError(binding_->Connect(AF_INET));
+    stack.CheckForSocketError(binding_->Connect());
   }
 }
 

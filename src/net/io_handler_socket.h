@@ -17,10 +17,10 @@ class TIdIOHandlerSocket : public TIdIOHandler {
   // Creates the socket handle, or closes and resets the one it has.
   void Open() override;
   void Close() override;
-  // Resolves, binds, connects. Timeout: neither -1 nor 0 waits at most that long (-2 and
-  // below: no limit) and raises EIdConnectTimeout; otherwise a plain blocking connect, or
-  // one limited to 120 s while the anti-freeze hook is in use. Raises EIdSocketError
-  // (10061 when refused), the bind errors of TIdSocketHandle, EIdSocksError.
+  // Resolves, then opens a socket of the address's family, binds, connects. Timeout: neither -1 nor
+  // 0 waits at most that long (-2 and below: no limit) and raises EIdConnectTimeout; otherwise a
+  // plain blocking connect, or one limited to 120 s while the anti-freeze hook is in use. Raises
+  // EIdSocketError (10061 when refused), the bind errors of TIdSocketHandle, EIdSocksError.
   void ConnectTo(const std::string& host, int port, const std::string& boundIp, int boundPort,
                  int boundPortFrom, int boundPortTo, int timeout) override;
   bool IsConnected() override;

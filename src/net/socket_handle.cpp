@@ -43,10 +43,10 @@ class BlockingRestorer {
 
 }  // namespace
 
-void TIdSocketHandle::AllocateSocket(int type, int protocol) {
+void TIdSocketHandle::AllocateSocket(int type, int protocol, int family) {
   CloseSocket();
   if (handleAllocated_) Reset(true);
-  socket_ = stack().NewSocket(type, protocol);
+  socket_ = stack().NewSocket(family, type, protocol);
   handleAllocated_ = true;
   if (TIdCallAbort* abort = TIdCallAbort::Current()) {
     try {

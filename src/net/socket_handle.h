@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/socket.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -21,17 +23,19 @@ class TIdSocketHandle {
   TIdSocketHandle(const TIdSocketHandle&) = delete;
   TIdSocketHandle& operator=(const TIdSocketHandle&) = delete;
 
-  // Closes any socket first. Raises EIdInvalidSocket, or EIdCallAborted when the calling
-  // thread's call was aborted, and leaves the handle without a socket.
-  void AllocateSocket(int type, int protocol = 0);
+  // Closes any socket first; family is AF_INET or AF_INET6, the family of the peer it will
+  // connect to. Raises EIdInvalidSocket, or EIdCallAborted when the calling thread's call was
+  // aborted, and leaves the handle without a socket.
+  void AllocateSocket(int type, int protocol = 0, int family = AF_INET);
   // Binds to IP/Port, or, with Port 0 and a client port range, to the highest free port of
   // the range. Raises EIdCouldNotBindSocket, EIdInvalidPortRange, EIdCanNotBindPortInRange,
   // EIdSocketError (10022 for a port outside 0-65535); the socket stays open on failure.
   void Bind();
   void SetPeer(const std::string& ip, int port);
   // The platform result (0, or -1 with the code for CheckForSocketError). Raises
-  // EIdSocketError 10022 for a peer port outside 0-65535.
-  int Connect(int family = 2);
+  // EIdSocketError 10022 for a peer port outside 0-65535. The family follows from the peer's
+  // address; the argument is not used.
+  int Connect(int family = AF_INET);
   // Connects without blocking longer than timeout ms (-2: forever), waiting in slices that
   // call the anti-freeze hook. Raises EIdConnectTimeout or EIdSocketError.
   void ConnectWithTimeout(int timeout);

@@ -1,5 +1,9 @@
 #include "net/stack.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <atomic>
 #include <cstdio>
 
@@ -120,7 +124,18 @@ std::string TIdStack::ResolveHost(const std::string& host) {
 }
 
 bool TIdStack::IsIP(std::string_view text) {
-  return ParseIP(text).has_value();
+  return ParseIP(text).has_value() || IsIPv6(text);
+}
+
+bool TIdStack::IsIPv6(std::string_view text) {
+  // The longest form, an IPv4 tail included, has 45 characters.
+  if (text.empty() || text.size() >= INET6_ADDRSTRLEN) return false;
+  in6_addr address{};
+  return ::inet_pton(AF_INET6, std::string(text).c_str(), &address) == 1;
+}
+
+int TIdStack::AddressFamily(std::string_view ip) {
+  return IsIPv6(ip) ? AF_INET6 : AF_INET;
 }
 
 std::optional<std::uint32_t> TIdStack::ParseIP(std::string_view text) {

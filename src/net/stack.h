@@ -38,8 +38,9 @@ constexpr std::size_t kMaxWaitSetSize = 64;
 // Timeout that waits without limit.
 constexpr int kWaitForever = -2;
 
-// The process-wide socket layer (IPv4). One instance exists while any transport component
-// does; GStack() reaches it. The platform calls return -1 on failure and remember the
+// The process-wide socket layer (IPv4 and IPv6). One instance exists while any transport
+// component does; GStack() reaches it. Addresses travel as text: IPv4 dotted, IPv6 in its
+// usual colon form without brackets. The platform calls return -1 on failure and remember the
 // failure's code for the calling thread (WSGetLastError), so a later call cannot overwrite
 // it before CheckForSocketError reads it.
 class TIdStack {
@@ -49,9 +50,10 @@ class TIdStack {
   TIdStack(const TIdStack&) = delete;
   TIdStack& operator=(const TIdStack&) = delete;
 
-  // Raises EIdInvalidSocket.
-  virtual TIdStackSocketHandle NewSocket(int type, int protocol) = 0;
-  // An empty ip is the any-address. Raises EIdInvalidIPAddress for an ip that is no address.
+  // A socket of the address family (AF_INET or AF_INET6). Raises EIdInvalidSocket.
+  virtual TIdStackSocketHandle NewSocket(int family, int type, int protocol) = 0;
+  // An empty ip is the any-address of the socket's family. Raises EIdInvalidIPAddress for an
+  // ip that is no address.
   virtual int Bind(TIdStackSocketHandle socket, const std::string& ip, int port) = 0;
   virtual int Connect(TIdStackSocketHandle socket, const std::string& ip, int port) = 0;
   // Never raises SIGPIPE: a closed peer is a failed call.
@@ -78,8 +80,9 @@ class TIdStack {
   virtual int Select(std::vector<TIdStackSocketHandle>* readList,
                      std::vector<TIdStackSocketHandle>* writeList,
                      std::vector<TIdStackSocketHandle>* errorList, int timeout) = 0;
-  // The first IPv4 address of a host name as dotted text. Raises EIdSocketError (11001 when
-  // the name is unknown).
+  // The first address the system's lookup gives for a host name (in the order of its address
+  // preferences, IPv4 or IPv6), as text. Raises EIdSocketError (11001 when the name is
+  // unknown).
   virtual std::string HostByName(const std::string& host) = 0;
   // The code of the calling thread's last failed platform call.
   virtual int WSGetLastError() = 0;
@@ -89,7 +92,12 @@ class TIdStack {
 
   // "127.0.0.1" for "localhost" in any case, an address unchanged, else a name lookup.
   std::string ResolveHost(const std::string& host);
+  // An IPv4 text ParseIP accepts, or an IPv6 address.
   static bool IsIP(std::string_view text);
+  // An IPv6 address in its colon form, without brackets and without a zone.
+  static bool IsIPv6(std::string_view text);
+  // AF_INET6 for an IPv6 address, AF_INET for anything else.
+  static int AddressFamily(std::string_view ip);
   // Dotted, partly dotted (10.65536) or numeric (3232235777) IPv4 text; the address in host
   // byte order.
   static std::optional<std::uint32_t> ParseIP(std::string_view text);

@@ -28,17 +28,58 @@ Result failed(Result result) {
   return result;
 }
 
-sockaddr_in makeAddress(const std::string& ip, int port) {
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  address.sin_addr.s_addr = ip.empty() ? htonl(INADDR_ANY) : htonl(TIdStack::TextToAddress(ip));
+// A socket address of either family, with the length the platform calls want.
+struct SocketAddress {
+  sockaddr_storage storage{};
+  socklen_t length = 0;
+
+  sockaddr* get() { return reinterpret_cast<sockaddr*>(&storage); }
+};
+
+// An empty ip is the any-address of the family. Raises EIdInvalidIPAddress.
+SocketAddress makeAddress(const std::string& ip, int port, int family) {
+  SocketAddress address;
+  const auto networkPort = htons(static_cast<std::uint16_t>(port));
+  if (!ip.empty()) family = TIdStack::AddressFamily(ip);
+  if (family == AF_INET6) {
+    auto& v6 = reinterpret_cast<sockaddr_in6&>(address.storage);
+    v6.sin6_family = AF_INET6;
+    v6.sin6_port = networkPort;
+    v6.sin6_addr = in6addr_any;
+    if (!ip.empty() && ::inet_pton(AF_INET6, ip.c_str(), &v6.sin6_addr) != 1) {
+      throw EIdInvalidIPAddress(ip);
+    }
+    address.length = sizeof v6;
+  } else {
+    auto& v4 = reinterpret_cast<sockaddr_in&>(address.storage);
+    v4.sin_family = AF_INET;
+    v4.sin_port = networkPort;
+    v4.sin_addr.s_addr = ip.empty() ? htonl(INADDR_ANY) : htonl(TIdStack::TextToAddress(ip));
+    address.length = sizeof v4;
+  }
   return address;
 }
 
-void readAddress(const sockaddr_in& address, std::string& ip, int& port) {
-  ip = TIdStack::AddressToText(ntohl(address.sin_addr.s_addr));
-  port = ntohs(address.sin_port);
+void readAddress(const sockaddr* address, std::string& ip, int& port) {
+  if (address->sa_family == AF_INET6) {
+    const auto* v6 = reinterpret_cast<const sockaddr_in6*>(address);
+    char text[INET6_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text);
+    ip = text;
+    port = ntohs(v6->sin6_port);
+    return;
+  }
+  const auto* v4 = reinterpret_cast<const sockaddr_in*>(address);
+  ip = TIdStack::AddressToText(ntohl(v4->sin_addr.s_addr));
+  port = ntohs(v4->sin_port);
+}
+
+// The family the socket was made with; AF_INET when it cannot be read.
+int socketFamily(TIdStackSocketHandle socket) {
+  int family = AF_INET;
+  socklen_t size = sizeof family;
+  if (::getsockopt(socket, SOL_SOCKET, SO_DOMAIN, &family, &size) != 0) return AF_INET;
+  return family;
 }
 
 // poll() that resumes after a signal with the time that is left; a negative timeout waits
@@ -169,8 +210,8 @@ int TIdStackPosix::MapLookupError(int result, int systemErrno) {
   }
 }
 
-TIdStackSocketHandle TIdStackPosix::NewSocket(int type, int protocol) {
-  const int socket = ::socket(AF_INET, type | SOCK_CLOEXEC, protocol);
+TIdStackSocketHandle TIdStackPosix::NewSocket(int family, int type, int protocol) {
+  const int socket = ::socket(family, type | SOCK_CLOEXEC, protocol);
   if (socket < 0) {
     failed(-1);
     throw EIdInvalidSocket();
@@ -179,16 +220,16 @@ TIdStackSocketHandle TIdStackPosix::NewSocket(int type, int protocol) {
 }
 
 int TIdStackPosix::Bind(TIdStackSocketHandle socket, const std::string& ip, int port) {
-  const sockaddr_in address = makeAddress(ip, port);
-  if (::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+  SocketAddress address = makeAddress(ip, port, socketFamily(socket));
+  if (::bind(socket, address.get(), address.length) != 0) {
     return failed(-1);
   }
   return 0;
 }
 
 int TIdStackPosix::Connect(TIdStackSocketHandle socket, const std::string& ip, int port) {
-  const sockaddr_in address = makeAddress(ip, port);
-  if (::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+  SocketAddress address = makeAddress(ip, port, AF_INET);
+  if (::connect(socket, address.get(), address.length) == 0) {
     return 0;
   }
   // A connect interrupted by a signal goes on in the background; the caller waits for it
@@ -239,22 +280,18 @@ int TIdStackPosix::GetSocketOption(TIdStackSocketHandle socket, int level, int n
 }
 
 int TIdStackPosix::LocalAddress(TIdStackSocketHandle socket, std::string& ip, int& port) {
-  sockaddr_in address{};
-  socklen_t size = sizeof address;
-  if (::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-    return failed(-1);
-  }
-  readAddress(address, ip, port);
+  SocketAddress address;
+  address.length = sizeof address.storage;
+  if (::getsockname(socket, address.get(), &address.length) != 0) return failed(-1);
+  readAddress(address.get(), ip, port);
   return 0;
 }
 
 int TIdStackPosix::PeerAddress(TIdStackSocketHandle socket, std::string& ip, int& port) {
-  sockaddr_in address{};
-  socklen_t size = sizeof address;
-  if (::getpeername(socket, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-    return failed(-1);
-  }
-  readAddress(address, ip, port);
+  SocketAddress address;
+  address.length = sizeof address.storage;
+  if (::getpeername(socket, address.get(), &address.length) != 0) return failed(-1);
+  readAddress(address.get(), ip, port);
   return 0;
 }
 
@@ -321,9 +358,9 @@ int TIdStackPosix::Select(std::vector<TIdStackSocketHandle>* readList,
 namespace {
 
 // Needs nothing of a stack object, so that it can run on a thread the stack does not wait for.
-std::string lookUpIPv4(const std::string& host) {
+std::string lookUpAddress(const std::string& host) {
   addrinfo hints{};
-  hints.ai_family = AF_INET;
+  hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* found = nullptr;
   const int result = ::getaddrinfo(host.c_str(), nullptr, &hints, &found);
@@ -334,10 +371,13 @@ std::string lookUpIPv4(const std::string& host) {
     code = TIdStackPosix::MapLookupError(result, systemErrno);
   } else {
     for (const addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
-      if (entry->ai_family != AF_INET || entry->ai_addr == nullptr) continue;
+      if ((entry->ai_family != AF_INET && entry->ai_family != AF_INET6) ||
+          entry->ai_addr == nullptr) {
+        continue;
+      }
       std::string ip;
       int port = 0;
-      readAddress(*reinterpret_cast<const sockaddr_in*>(entry->ai_addr), ip, port);
+      readAddress(entry->ai_addr, ip, port);
       return ip;
     }
   }
@@ -350,9 +390,9 @@ std::string TIdStackPosix::HostByName(const std::string& host) {
   // No socket wakes a lookup that waits for a silent name server; a call that can be aborted
   // runs it on a thread of its own and stops waiting for it.
   if (TIdCallAbort* abort = TIdCallAbort::Current()) {
-    return abort->RunUnblockable([host] { return lookUpIPv4(host); });
+    return abort->RunUnblockable([host] { return lookUpAddress(host); });
   }
-  return lookUpIPv4(host);
+  return lookUpAddress(host);
 }
 
 int TIdStackPosix::WSGetLastError() {

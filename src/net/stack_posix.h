@@ -10,7 +10,7 @@ class TIdStackPosix : public TIdStack {
  public:
   TIdStackPosix();
 
-  TIdStackSocketHandle NewSocket(int type, int protocol) override;
+  TIdStackSocketHandle NewSocket(int family, int type, int protocol) override;
   int Bind(TIdStackSocketHandle socket, const std::string& ip, int port) override;
   int Connect(TIdStackSocketHandle socket, const std::string& ip, int port) override;
   std::int64_t Send(TIdStackSocketHandle socket, const void* buffer, std::size_t length,

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "http/http.h"
+#include "http/uri.h"
 #include "platform/ascii.h"
 #include "platform/read_memory_stream.h"
 #include "tls/ssl_io_handler.h"
@@ -68,7 +69,7 @@ std::string TRpcCaller::Url() const {
   }
   const char* scheme = SSLEnabled ? "https://" : "http://";
   const int defaultPort = SSLEnabled ? 443 : 80;
-  std::string url = scheme + HostName;
+  std::string url = scheme + TIdURI::HostInUrl(HostName);
   if (HostPort != defaultPort) {
     url += ':';
     url += std::to_string(HostPort);

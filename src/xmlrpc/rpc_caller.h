@@ -31,7 +31,8 @@ class TRpcCaller : public TRpcClientParser {
   // HTTP status, TLS), EXmlRpcError for a host name or end point that would change the
   // request, and for a reply larger than MaxReplySize.
   std::string Post(const std::string& request);
-  // "http://host[:port]endpoint" (or https), the port left out when it is the scheme's own.
+  // "http://host[:port]endpoint" (or https), the port left out when it is the scheme's own
+  // and an IPv6 address in brackets.
   // Raises EXmlRpcError for blanks or control characters in the host name or end point, or an
   // end point that does not start with "/".
   std::string Url() const;

@@ -53,6 +53,8 @@ TEST(CommandLine, MessagesNameTheFirstBadArgumentAsTyped) {
        "--service http://u@h: user information belongs in no URL; the program has its own "
        "credentials"},
       {{"--service", "http://:1"}, "--service http://:1: the host name is missing"},
+      {{"--service", "http://[h]:1"},
+       "--service http://[h]:1: the host in brackets must be an IPv6 address"},
       {{"--service", "http://h:1:2"},
        "--service http://h:1:2: the port must be a number from 1 to 65535"},
   };

@@ -120,6 +120,48 @@ TEST_F(HttpPost, ProxyRequestByteForByte) {
                 std::string(100, 'b'));
 }
 
+// The authority ends at "/", "?" or "#", and what follows "#" stays with the client.
+TEST_F(HttpPost, QueryAndFragmentRightAfterTheHost) {
+  const struct {
+    const char* rest;
+    const char* requestLine;
+  } cases[] = {
+      {"?x=1#f", "POST /?x=1 HTTP/1.0\r\n"},
+      {"#f?x=1", "POST / HTTP/1.0\r\n"},
+      {"/a#b=c", "POST /a HTTP/1.0\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rest);
+    LoopbackServer server(Script().expect("<call/>").send(ok("fine")));
+    const std::string port = std::to_string(server.port());
+    EXPECT_EQ(post("http://127.0.0.1:" + port + c.rest), "fine");
+    const std::string sent = server.received();
+    EXPECT_EQ(sent.rfind(c.requestLine, 0), 0u) << sent;
+    EXPECT_NE(sent.find("\r\nHost: 127.0.0.1:" + port + "\r\n"), std::string::npos) << sent;
+  }
+}
+
+// An IPv6 address in brackets: the connection goes to the address, the Host header and a
+// proxy's request line carry it in brackets.
+TEST_F(HttpPost, IPv6HostInBrackets) {
+  if (!test::ipv6LoopbackAvailable()) GTEST_SKIP() << "this machine has no IPv6 loopback (::1)";
+  {
+    LoopbackServer server(Script().expect("<call/>").send(ok("over IPv6")), test::Loopback::IPv6);
+    const std::string port = std::to_string(server.port());
+    EXPECT_EQ(post("http://[::1]:" + port + "/RPC2?a#f"), "over IPv6");
+    const std::string sent = server.received();
+    EXPECT_EQ(sent.rfind("POST /RPC2?a HTTP/1.0\r\n", 0), 0u) << sent;
+    EXPECT_NE(sent.find("\r\nHost: [::1]:" + port + "\r\n"), std::string::npos) << sent;
+  }
+  LoopbackServer proxy(Script().expect("<call/>").send(ok("via proxy")), test::Loopback::IPv6);
+  http_.ProxyParams().SetProxyServer("::1");
+  http_.ProxyParams().SetProxyPort(proxy.port());
+  EXPECT_EQ(post("http://[2001:db8::5]:8080/x"), "via proxy");
+  const std::string sent = proxy.received();
+  EXPECT_EQ(sent.rfind("POST http://[2001:db8::5]:8080/x HTTP/1.0\r\n", 0), 0u) << sent;
+  EXPECT_NE(sent.find("\r\nHost: [2001:db8::5]:8080\r\n"), std::string::npos) << sent;
+}
+
 // Stands in for the TLS handler: records the PassThrough switches and leaves bytes plain.
 class RecordingTlsHandler : public TIdSSLIOHandlerSocket {
  public:
@@ -166,6 +208,21 @@ TEST_F(HttpPost, TunnelThroughAProxyForHttps) {
   // Plain for the CONNECT exchange, then TLS inside the tunnel, started once.
   EXPECT_EQ(tls.switches, (std::vector<bool>{true, false}));
   EXPECT_EQ(tls.handshakes, 1);
+  http_.SetIOHandler(nullptr);
+}
+
+TEST_F(HttpPost, TunnelToAnIPv6Origin) {
+  LoopbackServer proxy(Script()
+                           .expect("\r\n\r\n")
+                           .send("HTTP/1.0 200 Connection established\r\n\r\n" + ok("secret")));
+  RecordingTlsHandler tls;
+  http_.SetIOHandler(&tls);
+  http_.ProxyParams().SetProxyServer("127.0.0.1");
+  http_.ProxyParams().SetProxyPort(proxy.port());
+  EXPECT_EQ(post("https://[2001:db8::5]/x"), "secret");
+  const std::string sent = proxy.received();
+  EXPECT_EQ(sent.rfind("CONNECT [2001:db8::5]:443 HTTP/1.0\r\n", 0), 0u) << sent;
+  EXPECT_NE(sent.find("\r\nHost: [2001:db8::5]:443\r\n"), std::string::npos) << sent;
   http_.SetIOHandler(nullptr);
 }
 

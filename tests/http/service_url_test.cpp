@@ -30,6 +30,16 @@ TEST(ServiceUrl, SplitsHostPortEndPointAndScheme) {
       {"http://h:65535/a@b:c", "h", 65535, "/a@b:c", false},
       // The engine reads a backslash as a slash, so the host ends there.
       {"http://h\\x\\y", "h", 80, "/x/y", false},
+      // The host also ends at "?" or "#"; a fragment is never sent.
+      {"http://h?x=1", "h", 80, "/?x=1", false},
+      {"http://h?a@b:c", "h", 80, "/?a@b:c", false},
+      {"http://h:81#top", "h", 81, kDefault, false},
+      {"http://h/x?y#z", "h", 80, "/x?y", false},
+      {"http://h/#z", "h", 80, "/", false},
+      // An IPv6 address in brackets, which the host holds without them.
+      {"http://[::1]:8080/RPC2", "::1", 8080, "/RPC2", false},
+      {"https://[2001:db8::1]", "2001:db8::1", 443, kDefault, true},
+      {"http://[::ffff:10.1.2.3]?q", "::ffff:10.1.2.3", 80, "/?q", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);
@@ -71,6 +81,15 @@ TEST(ServiceUrl, RefusesWithTheReason) {
       {"http://h:0000080", Port, "0000080"},
       // The first ":" ends the host, so this is no host "h:1" on port 2.
       {"http://h:1:2", Port, "1:2"},
+      {"http://[::1", BadAddress, ""},
+      {"http://[::1]x/", BadAddress, ""},
+      {"http://[host]/", BadAddress, ""},
+      {"http://[10.1.2.3]/", BadAddress, ""},
+      {"http://[::1%25lo]/", BadAddress, ""},
+      {"http://[]:80", NoHost, ""},
+      {"http://::1:80/", NoHost, ""},
+      {"http://[::1]:", Port, ""},
+      {"http://[::1]:65536/", Port, "65536"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);

@@ -25,6 +25,17 @@ TEST(Uri, SplitsIntoParts) {
       {"http://h/a#frag", "http", "", "", "h", "", "/", "a", "", "frag"},
       {"http://h/tdkeys/xmlserver.php", "http", "", "", "h", "", "/tdkeys/", "xmlserver.php", "",
        ""},
+      // The authority ends at "?" or "#" as at "/"; what follows "#" is never the query.
+      {"http://host?x=1", "http", "", "", "host", "", "/", "", "?x=1", ""},
+      {"http://host:81?x=/y#f", "http", "", "", "host", "81", "/", "", "?x=/y", "f"},
+      {"http://host#top", "http", "", "", "host", "", "/", "", "", "top"},
+      {"http://host/p#a?b=c", "http", "", "", "host", "", "/", "p", "", "a?b=c"},
+      {"http://h?a@b", "http", "", "", "h", "", "/", "", "?a@b", ""},
+      // An IPv6 address in brackets: its colons are no port separator.
+      {"http://[::1]:8080/RPC2", "http", "", "", "::1", "8080", "/", "RPC2", "", ""},
+      {"https://u:p@[fe80::1:2]/x?y", "https", "u", "p", "fe80::1:2", "", "/", "x", "?y", ""},
+      {"http://[::1]?q", "http", "", "", "::1", "", "/", "", "?q", ""},
+      {"http://[::1]x:80/", "http", "", "", "[", ":1]x:80", "/", "", "", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -46,6 +57,9 @@ TEST(Uri, ComposesWithAndWithoutCredentials) {
   EXPECT_EQ(uri.FullText(), "https://host:8443/x/y.php?a=1");
   EXPECT_EQ(uri.Compose(true, true), "https://bob:pw@host:8443/x/y.php?a=1#f");
   EXPECT_EQ(TIdURI("http://host/").FullText(), "http://host/");
+  EXPECT_EQ(TIdURI("http://[::1]:8080/RPC2#f").FullText(), "http://[::1]:8080/RPC2");
+  EXPECT_EQ(TIdURI::HostInUrl("::1"), "[::1]");
+  EXPECT_EQ(TIdURI::HostInUrl("127.0.0.1"), "127.0.0.1");
 
   try {
     TIdURI("page.htm").FullText();

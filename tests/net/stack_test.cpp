@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <netdb.h>
+#include <sys/socket.h>
 
 #include <cerrno>
 
@@ -123,6 +124,27 @@ TEST(StackResolve, LocalhostAndAddressesNeedNoLookup) {
   EXPECT_EQ(stack.ResolveHost("localhost"), "127.0.0.1");
   EXPECT_EQ(stack.ResolveHost("LocalHost"), "127.0.0.1");
   EXPECT_EQ(stack.ResolveHost("10.1.2.3"), "10.1.2.3");
+  EXPECT_EQ(stack.ResolveHost("::1"), "::1");
+  EXPECT_EQ(stack.ResolveHost("2001:db8::7"), "2001:db8::7");
+}
+
+// IPv6 addresses count as addresses, written without brackets; the socket's family follows.
+TEST(StackAddress, IPv6AddressesAndTheirFamily) {
+  for (const char* text :
+       {"::1", "::", "2001:db8::1", "fe80::1:2:3:4", "::ffff:10.1.2.3", "1:2:3:4:5:6:7:8"}) {
+    SCOPED_TRACE(text);
+    EXPECT_TRUE(TIdStack::IsIPv6(text));
+    EXPECT_TRUE(TIdStack::IsIP(text));
+    EXPECT_EQ(TIdStack::AddressFamily(text), AF_INET6);
+  }
+  for (const char* text :
+       {"", "[::1]", "::1%lo", "1:2:3:4:5:6:7:8:9", "::g", "10.1.2.3", "host", ":::1"}) {
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(TIdStack::IsIPv6(text));
+    EXPECT_EQ(TIdStack::AddressFamily(text), AF_INET);
+  }
+  EXPECT_TRUE(TIdStack::IsIP("10.1.2.3"));
+  EXPECT_FALSE(TIdStack::IsIP("[::1]"));
 }
 
 TEST(StackWait, SelectKeepsTheReadySocketsAndCapsTheSetSize) {

@@ -468,6 +468,39 @@ TEST_F(ConnectionTest, ConnectRefused) {
   }
 }
 
+// A socket of the peer's family: both connect paths reach ::1 and report the bindings.
+TEST_F(ConnectionTest, ConnectsToAnIPv6Peer) {
+  if (!test::ipv6LoopbackAvailable()) GTEST_SKIP() << "this machine has no IPv6 loopback (::1)";
+  for (const int timeout : {-1, 2000}) {
+    SCOPED_TRACE(timeout);
+    Server server(Script().expect("ping\r\n").send("pong\r\n"), test::Loopback::IPv6);
+    client_ = std::make_unique<TIdTCPClient>();
+    client_->SetHost("::1");
+    client_->SetPort(server.port());
+    client_->SetReadTimeout(5000);
+    client_->Connect(timeout);
+    const TIdSocketHandle& binding = *client_->Socket()->Binding();
+    EXPECT_EQ(binding.PeerIP(), "::1");
+    EXPECT_EQ(binding.PeerPort(), server.port());
+    EXPECT_EQ(binding.IP(), "::1");
+    EXPECT_GT(binding.Port(), 0);
+    client_->WriteLine("ping");
+    EXPECT_EQ(client_->ReadLine(), "pong");
+    client_->Disconnect();
+    EXPECT_EQ(server.received(), "ping\r\n");
+  }
+  test::HeldPort closed(0, false, 16, test::Loopback::IPv6);
+  client_ = std::make_unique<TIdTCPClient>();
+  client_->SetHost("::1");
+  client_->SetPort(closed.port());
+  try {
+    client_->Connect();
+    FAIL() << "no error";
+  } catch (const EIdSocketError& error) {
+    EXPECT_EQ(error.LastError(), 10061);
+  }
+}
+
 TEST_F(ConnectionTest, ConnectTimeoutIsHonoured) {
   test::UnansweredPort unanswered;
   if (!unanswered.pending()) GTEST_SKIP() << "the loopback backlog did not fill";

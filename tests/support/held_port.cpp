@@ -18,18 +18,39 @@ sockaddr_in loopbackAddress(int port) {
   return address;
 }
 
-HeldPort::HeldPort(int port, bool listening, int backlog) {
-  fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const sockaddr_in address = loopbackAddress(port);
-  if (fd_ < 0 || ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+bool ipv6LoopbackAvailable() {
+  try {
+    HeldPort probe(0, false, 0, Loopback::IPv6);
+    return true;
+  } catch (const std::runtime_error&) {
+    return false;
+  }
+}
+
+HeldPort::HeldPort(int port, bool listening, int backlog, Loopback loopback) {
+  sockaddr_storage address{};
+  socklen_t length = 0;
+  if (loopback == Loopback::IPv6) {
+    auto& v6 = reinterpret_cast<sockaddr_in6&>(address);
+    v6.sin6_family = AF_INET6;
+    v6.sin6_port = htons(static_cast<std::uint16_t>(port));
+    v6.sin6_addr = in6addr_loopback;
+    length = sizeof v6;
+  } else {
+    reinterpret_cast<sockaddr_in&>(address) = loopbackAddress(port);
+    length = sizeof(sockaddr_in);
+  }
+  fd_ = ::socket(address.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd_ < 0 || ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), length) != 0 ||
       (listening && ::listen(fd_, backlog) != 0)) {
     if (fd_ >= 0) ::close(fd_);
     throw std::runtime_error("port " + std::to_string(port) + " is taken");
   }
-  sockaddr_in bound{};
+  sockaddr_storage bound{};
   socklen_t size = sizeof bound;
   ::getsockname(fd_, reinterpret_cast<sockaddr*>(&bound), &size);
-  port_ = ntohs(bound.sin_port);
+  port_ = ntohs(loopback == Loopback::IPv6 ? reinterpret_cast<sockaddr_in6&>(bound).sin6_port
+                                           : reinterpret_cast<sockaddr_in&>(bound).sin_port);
 }
 
 HeldPort::~HeldPort() {

@@ -31,11 +31,12 @@ int countEntries(const char* directory) {
 
 }  // namespace
 
-LoopbackServer::LoopbackServer(Script script) : LoopbackServer(std::vector<Script>{script}) {}
+LoopbackServer::LoopbackServer(Script script, Loopback loopback)
+    : LoopbackServer(std::vector<Script>{script}, loopback) {}
 
-LoopbackServer::LoopbackServer(std::vector<Script> scripts)
+LoopbackServer::LoopbackServer(std::vector<Script> scripts, Loopback loopback)
     : scripts_(std::move(scripts)),
-      listener_(0, true),
+      listener_(0, true, 16, loopback),
       captured_(scripts_.size()),
       finished_(scripts_.size(), false) {
   int pipeEnds[2];

@@ -12,7 +12,7 @@
 
 namespace td::test {
 
-// A scripted TCP peer on 127.0.0.1 for tests. It listens on an ephemeral port from its
+// A scripted TCP peer on 127.0.0.1 (or ::1) for tests. It listens on an ephemeral port from its
 // constructor on, accepts one connection per script in order on its own thread, captures
 // every byte the client sends, replies with the script's chunks and ends the connection the
 // script's way. Every wait is bounded, and the destructor wakes and joins the thread and
@@ -63,8 +63,8 @@ class LoopbackServer {
     Ending ending = Ending::Close;
   };
 
-  explicit LoopbackServer(Script script);
-  explicit LoopbackServer(std::vector<Script> scripts);
+  explicit LoopbackServer(Script script, Loopback loopback = Loopback::IPv4);
+  explicit LoopbackServer(std::vector<Script> scripts, Loopback loopback = Loopback::IPv4);
   ~LoopbackServer();
   LoopbackServer(const LoopbackServer&) = delete;
   LoopbackServer& operator=(const LoopbackServer&) = delete;

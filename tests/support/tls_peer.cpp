@@ -111,7 +111,7 @@ TestCertificates::TestCertificates() {
   dir_ = pattern;
   const std::string ext = dir_ + "/ext.cnf";
   const std::string otherExt = dir_ + "/other.cnf";
-  write(ext, "subjectAltName=DNS:localhost,IP:127.0.0.1\n");
+  write(ext, "subjectAltName=DNS:localhost,IP:127.0.0.1,IP:::1\n");
   write(otherExt, "subjectAltName=DNS:other.example\n");
   const std::vector<std::string> newKey = {"-newkey", "ec", "-pkeyopt",
                                            "ec_paramgen_curve:prime256v1", "-nodes"};
@@ -137,7 +137,7 @@ TestCertificates::TestCertificates() {
   sign("other", otherExt);
   request("self", "/CN=localhost",
           {"-x509", "-days", "2", "-out", selfSignedCert(), "-addext",
-           "subjectAltName=DNS:localhost,IP:127.0.0.1"});
+           "subjectAltName=DNS:localhost,IP:127.0.0.1,IP:::1"});
   run({"openssl", "genpkey", "-algorithm", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-out",
        strayKey()});
 }

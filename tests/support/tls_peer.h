@@ -24,13 +24,13 @@ class TestCertificates {
 
   // The root that signed the server's and the other name's certificates.
   std::string caFile() const { return dir_ + "/ca.pem"; }
-  // For localhost and 127.0.0.1.
+  // For localhost, 127.0.0.1 and ::1.
   std::string serverCert() const { return dir_ + "/server.pem"; }
   std::string serverKey() const { return dir_ + "/server.key"; }
   // For other.example only.
   std::string otherCert() const { return dir_ + "/other.pem"; }
   std::string otherKey() const { return dir_ + "/other.key"; }
-  // For localhost and 127.0.0.1, signed by itself.
+  // For localhost, 127.0.0.1 and ::1, signed by itself.
   std::string selfSignedCert() const { return dir_ + "/self.pem"; }
   std::string selfSignedKey() const { return dir_ + "/self.key"; }
   // A key that belongs to none of the certificates.
@@ -44,7 +44,7 @@ class TestCertificates {
 // One set of certificates for the whole test program, made on first use.
 const TestCertificates& sharedCertificates();
 
-// tls_peer.py serving one TLS connection on 127.0.0.1 in the given mode (see the script);
+// tls_peer.py serving one TLS connection on 127.0.0.1 (--host ::1: on ::1) in the given mode (see the script);
 // the constructor returns once it listens. The destructor stops it. Throws
 // std::runtime_error when it does not start within 10 s.
 class TlsPeer {

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""A TLS server on 127.0.0.1 for the transport's tests, driven record by record.
+"""A TLS server on 127.0.0.1 (or --host ::1) for the transport's tests, driven record by record.
 
 Prints its port on stdout, serves one connection the way --mode says, and exits. The TLS
 engine runs over memory buffers, so the test can cut, alter or delay the bytes of a record
@@ -36,6 +36,7 @@ def main():
     parser.add_argument("--key", required=True)
     parser.add_argument("--mode", default="echo")
     parser.add_argument("--tls13-only", action="store_true")
+    parser.add_argument("--host", default="127.0.0.1")
     args = parser.parse_args()
 
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
@@ -49,8 +50,9 @@ def main():
 
     context.sni_callback = remember_name
 
-    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-    listener.bind(("127.0.0.1", 0))
+    family = socket.AF_INET6 if ":" in args.host else socket.AF_INET
+    listener = socket.socket(family, socket.SOCK_STREAM)
+    listener.bind((args.host, 0))
     listener.listen(1)
     print(listener.getsockname()[1], flush=True)
     if args.mode == "https":

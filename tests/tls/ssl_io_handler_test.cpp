@@ -150,6 +150,23 @@ TEST_F(SslTransport, NameIndicationAndVerifiedNameComeFromTheHost) {
   }
 }
 
+// An IPv6 address, too, is checked against the certificate's IP entries and sends no name.
+TEST_F(SslTransport, AnIPv6AddressIsVerifiedAsAnAddress) {
+  if (!test::ipv6LoopbackAvailable()) GTEST_SKIP() << "this machine has no IPv6 loopback (::1)";
+  {
+    TlsPeer peer(certs().serverCert(), certs().serverKey(), "sni", {"--host", "::1"});
+    TlsClient tls(peer.port(), "::1");
+    tls.client.Connect();
+    EXPECT_EQ(tls.client.Socket()->Binding()->PeerIP(), "::1");
+    EXPECT_EQ(tls.readUntilClose(), "sni=\n");
+  }
+  TlsPeer peer(certs().otherCert(), certs().otherKey(), "echo", {"--host", "::1"});
+  TlsClient tls(peer.port(), "::1");
+  expectFailure<EIdOSSLConnectError>(
+      [&] { tls.client.Connect(); },
+      "Error connecting with SSL.\ncertificate verify failed (IP address mismatch)");
+}
+
 TEST_F(SslTransport, VerificationRefusesWhatItCannotTrust) {
   struct Case {
     const char* name;

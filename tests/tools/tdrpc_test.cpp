@@ -34,11 +34,54 @@ TEST(TdrpcUrl, DefaultPathAndMessages) {
       {"http:///x", "the URL \"http:///x\" has no host"},
       {"http://h:-1/", "bad port \"-1\" in http://h:-1/"},
       {"http://h:1:2", "bad port \"1:2\" in http://h:1:2"},
+      {"http://[h]/", "the URL \"http://[h]/\" has no IPv6 address in its brackets"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);
     try {
       parseServiceUrl(c.url);
+      ADD_FAILURE() << "accepted";
+    } catch (const UsageError& error) {
+      EXPECT_STREQ(error.what(), c.message);
+    }
+  }
+}
+
+TEST(TdrpcProxy, HostAndPortWithIPv6InBrackets) {
+  const struct {
+    const char* text;
+    const char* host;
+    int port;
+  } accepted[] = {
+      {"proxy.example:3128", "proxy.example", 3128},
+      {"127.0.0.1:8080", "127.0.0.1", 8080},
+      {"[::1]:3128", "::1", 3128},
+      {"[2001:db8::1]:80", "2001:db8::1", 80},
+  };
+  for (const auto& c : accepted) {
+    SCOPED_TRACE(c.text);
+    const HostPort proxy = parseHostPort(c.text);
+    EXPECT_EQ(proxy.host, c.host);
+    EXPECT_EQ(proxy.port, c.port);
+  }
+  const struct {
+    const char* text;
+    const char* message;
+  } refused[] = {
+      {"proxy", "--proxy wants HOST:PORT or [IPv6 address]:PORT, not \"proxy\""},
+      {":3128", "--proxy wants HOST:PORT or [IPv6 address]:PORT, not \":3128\""},
+      {"[::1]", "--proxy wants HOST:PORT or [IPv6 address]:PORT, not \"[::1]\""},
+      {"[::1]3128", "--proxy wants HOST:PORT or [IPv6 address]:PORT, not \"[::1]3128\""},
+      {"[h]:1", "--proxy wants HOST:PORT or [IPv6 address]:PORT, not \"[h]:1\""},
+      {"::1:3128", "--proxy \"::1:3128\": an IPv6 address goes in brackets, as in [::1]:3128"},
+      {"h:0", "bad port \"0\" in h:0"},
+      {"[::1]:x", "bad port \"x\" in [::1]:x"},
+      {"h s:1", "the proxy host holds a blank or a control character"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.text);
+    try {
+      parseHostPort(c.text);
       ADD_FAILURE() << "accepted";
     } catch (const UsageError& error) {
       EXPECT_STREQ(error.what(), c.message);
@@ -139,6 +182,36 @@ TEST(TdrpcProgram, ExitStatusesAgainstTheKeyService) {
     EXPECT_EQ(tdrpc.wait(20000), c.status) << c.arguments.back();
     EXPECT_EQ(output, c.output);
   }
+}
+
+TEST(TdrpcProgram, IPv6ServiceUrl) {
+  if (!test::ipv6LoopbackAvailable()) GTEST_SKIP() << "this machine has no IPv6 loopback (::1)";
+  test::ReadyServer echo({"python3", test::sourcePath("tests/support/echo_server.py"), "::1"});
+  test::ChildProcess tdrpc(
+      {TDRPC_BINARY, "--json", "http://[::1]:" + std::to_string(echo.port()) + "/RPC2", "echo",
+       "s/over IPv6"},
+      {}, true);
+  const std::string output = tdrpc.readAll(20000);
+  EXPECT_EQ(tdrpc.wait(20000), 0) << output;
+  EXPECT_EQ(output, "\"over IPv6\"\n");
+
+  // A proxy on ::1, asked for an origin that is an IPv6 address.
+  const std::string body =
+      "<?xml version=\"1.0\"?><methodResponse><params><param><value>via</value></param>"
+      "</params></methodResponse>";
+  test::LoopbackServer proxy(test::LoopbackServer::Script()
+                                 .expect("</methodCall>")
+                                 .send("HTTP/1.0 200 OK\r\nContent-Length: " +
+                                       std::to_string(body.size()) + "\r\n\r\n" + body),
+                             test::Loopback::IPv6);
+  test::ChildProcess viaProxy(
+      {TDRPC_BINARY, "--json", "--proxy", "[::1]:" + std::to_string(proxy.port()),
+       "http://[2001:db8::5]:8080/RPC2", "m"},
+      {}, true);
+  const std::string proxied = viaProxy.readAll(20000);
+  EXPECT_EQ(viaProxy.wait(20000), 0) << proxied;
+  EXPECT_EQ(proxied, "\"via\"\n");
+  EXPECT_EQ(proxy.received().rfind("POST http://[2001:db8::5]:8080/RPC2 HTTP/1.0\r\n", 0), 0u);
 }
 
 // Every reply form real servers write prints as Python's xmlrpc.client reads the same bytes.

@@ -190,6 +190,26 @@ TEST_F(EchoCalls, CallsNeverMixTheirParameters) {
   EXPECT_EQ(values->GetItems(0)->GetAsInteger(), 2);
 }
 
+// A service URL with an IPv6 address reaches Python's server on ::1, with or without the
+// brackets in the host name.
+TEST(Ipv6Calls, ThePythonServerOnTheIPv6Loopback) {
+  if (!test::ipv6LoopbackAvailable()) GTEST_SKIP() << "this machine has no IPv6 loopback (::1)";
+  const test::ReadyServer echo(
+      {"python3", test::sourcePath("tests/support/echo_server.py"), "::1"});
+  for (const char* host : {"::1", "[::1]"}) {
+    SCOPED_TRACE(host);
+    TRPCClient client;
+    client.setHostName(host);
+    client.setHostPort(echo.port());
+    client.setEndPoint("/RPC2");
+    client.setReadTimeout(10000);
+    client.addParam("over IPv6");
+    client.setMethodName("echo");
+    ASSERT_FALSE(client.Execute()) << client.getErrorMessage();
+    EXPECT_EQ(client.getResult()->GetAsString(), "over IPv6");
+  }
+}
+
 // A free port for a program that wants its port in a configuration file.
 int freePort() {
   test::HeldPort probe(0, false);
@@ -340,6 +360,13 @@ TEST(CallerUrl, BuildsAndChecksTheTarget) {
     caller.EndPoint = endPoint;
     EXPECT_THROW(caller.Url(), EXmlRpcError) << endPoint;
   }
+  caller.EndPoint = "/RPC2";
+  caller.SSLEnabled = false;
+  caller.HostName = "::1";
+  caller.HostPort = 8080;
+  EXPECT_EQ(caller.Url(), "http://[::1]:8080/RPC2");
+  caller.HostName = "[::1]";
+  EXPECT_EQ(caller.Url(), "http://[::1]:8080/RPC2");
   caller.EndPoint = "/";
   caller.HostName = "host\tname";
   EXPECT_THROW(caller.Url(), EXmlRpcError);

@@ -19,7 +19,8 @@ constexpr int kFailure = 2;
 constexpr const char* kDescription = R"(Calls one XML-RPC method and prints its result.
 
 URL is http://host[:port][/path] or https://host[:port][/path] (port 80 or 443 when left
-out, path "/"). Each PARAM is TYPE/VALUE:
+out, path "/"); an IPv6 host stands in brackets: http://[::1]:8080/RPC2. Each PARAM is
+TYPE/VALUE:
   i/INT        int (32-bit)              s/TEXT      string
   b/t, b/f     boolean                   d/NUM       double
   t/YYYYMMDDTHH:MM:SS  dateTime.iso8601  6/BASE64    base64, already encoded
@@ -134,7 +135,7 @@ int main(int argc, char** argv) {
   Options options;
   app.add_option("--user", options.user, "user name for HTTP Basic authentication");
   app.add_option("--password", options.password, "password for HTTP Basic authentication");
-  app.add_option("--proxy", options.proxy, "HTTP proxy as HOST:PORT");
+  app.add_option("--proxy", options.proxy, "HTTP proxy as HOST:PORT ([::1]:3128 for IPv6)");
   app.add_option("--proxy-user", options.proxyUser, "user name for the proxy");
   app.add_option("--proxy-password", options.proxyPassword, "password for the proxy");
   app.add_flag("--json", options.json, "print the result as JSON");

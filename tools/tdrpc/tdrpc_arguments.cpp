@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "net/protocol_text.h"
+#include "net/stack.h"
 #include "platform/ascii.h"
 #include "platform/conversion.h"
 #include "platform/utf8.h"
@@ -173,6 +174,8 @@ ServiceUrl parseServiceUrl(std::string_view url) {
         throw UsageError("the URL must not carry user info; use --user and --password");
       case ServiceUrlFault::NoHost:
         throw UsageError(quoted + " has no host");
+      case ServiceUrlFault::BadAddress:
+        throw UsageError(quoted + " has no IPv6 address in its brackets");
       case ServiceUrlFault::Port:
         break;
     }
@@ -181,11 +184,32 @@ ServiceUrl parseServiceUrl(std::string_view url) {
 }
 
 HostPort parseHostPort(std::string_view text) {
-  const std::size_t colon = text.rfind(':');
-  if (colon == std::string_view::npos || colon == 0) {
-    throw UsageError("--proxy wants HOST:PORT, not \"" + std::string(text) + "\"");
+  const auto refuse = [text]() -> UsageError {
+    return UsageError("--proxy wants HOST:PORT or [IPv6 address]:PORT, not \"" + std::string(text) +
+                      "\"");
+  };
+  HostPort result;
+  std::size_t portStart = 0;
+  if (text.starts_with('[')) {
+    const std::size_t close = text.find(']');
+    if (close == std::string_view::npos || close + 1 >= text.size() || text[close + 1] != ':' ||
+        !TIdStack::IsIPv6(text.substr(1, close - 1))) {
+      throw refuse();
+    }
+    result.host = text.substr(1, close - 1);
+    portStart = close + 2;
+  } else {
+    const std::size_t colon = text.find(':');
+    // "::1:3128" could be an address without a port as well as "::1" with one.
+    if (colon != std::string_view::npos && text.find(':', colon + 1) != std::string_view::npos) {
+      throw UsageError("--proxy \"" + std::string(text) +
+                       "\": an IPv6 address goes in brackets, as in [::1]:3128");
+    }
+    if (colon == std::string_view::npos || colon == 0) throw refuse();
+    result.host = text.substr(0, colon);
+    portStart = colon + 1;
   }
-  HostPort result{std::string(text.substr(0, colon)), parsePort(text.substr(colon + 1), text)};
+  result.port = parsePort(text.substr(portStart), text);
   if (std::any_of(result.host.begin(), result.host.end(), ascii::isSpaceOrControlOrDelete)) {
     throw UsageError("the proxy host holds a blank or a control character");
   }

@@ -23,7 +23,8 @@ struct HostPort {
   std::string host;
   int port = 0;
 };
-// "HOST:PORT" of a proxy.
+// "HOST:PORT" of a proxy, or "[IPv6 address]:PORT"; host holds the address without brackets.
+// An IPv6 address without brackets is refused: its last group could be the port or not.
 HostPort parseHostPort(std::string_view text);
 
 // Command-line text is UTF-8; calls carry the 8-bit code page. Raises UsageError for text
