@@ -165,6 +165,13 @@ TEST(TdrpcProgram, ExitStatusesAgainstTheKeyService) {
        0,
        "{\"keyno\":8,\"tdmajorversion\":5,\"visitorlicensecount\":2,\"hardlimit\":4,\"keytype\":2,"
        "\"nontryoutfeatures\":\"1\",\"tryoutfeatures\":\"1\"}\n"},
+      // Empty strings arrive as <string/> and stay in their places.
+      {{"--json", "--user", "T4k8Pwmre27gNbz6", url, "td.getDongleRecord", "s/m37kd&8q2wz-4<t9bx",
+        "i/10"},
+       0,
+       "{\"keyno\":10,\"tdmajorversion\":9,\"visitorlicensecount\":5,\"hardlimit\":20,"
+       "\"softlimit\":10,\"keytype\":5,\"nontryoutfeatures\":\"\",\"tryoutfeatures\":\"1023\","
+       "\"note\":\"\"}\n"},
       {{"--json", "--user", "T4k8Pwmre27gNbz6", url, "td.getDongleRecord", "s/wrong", "i/1"},
        1,
        "{\"faultCode\":3,\"faultString\":\"Access denied: wrong access code\"}\n"},

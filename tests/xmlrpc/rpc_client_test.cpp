@@ -11,6 +11,7 @@
 #include "support/loopback_server.h"
 #include "xmlrpc/rpc_array.h"
 #include "xmlrpc/rpc_error.h"
+#include "xmlrpc/rpc_function.h"
 #include "xmlrpc/rpc_struct.h"
 
 namespace td {
@@ -72,6 +73,34 @@ TEST_F(KeyServiceCalls, RecordAndCataloguesArriveAsStructs) {
 
   ASSERT_FALSE(call("td.getNonTryoutFeaturesList"));
   EXPECT_EQ(client_.getResultAsStruct()->Count(), 34);
+}
+
+// The service writes an empty string as <string/>, as PHP's extension does: the member
+// stays, with its empty text, and the members after it keep their places.
+TEST_F(KeyServiceCalls, EmptyStringsWrittenAsEmptyElementsKeepTheirPlace) {
+  TRpcCaller caller;
+  caller.HostName = "127.0.0.1";
+  caller.HostPort = service_->port();
+  caller.EndPoint = "/tdkeys/xmlserver.php";
+  caller.BasicAuth = true;
+  caller.UserName = "T4k8Pwmre27gNbz6";
+  caller.Password = "mxQ48K-7+2h$p91C3&";
+  auto request = std::make_shared<TRpcFunction>();
+  request->AddItem(kAccessCode);
+  request->AddItem(10);
+  request->SetObjectMethod("td.getDongleRecord");
+  const std::string body = caller.Post(request->GetRequestXML());
+  EXPECT_NE(body.find("<value><string/></value>"), std::string::npos) << body;
+  caller.Parse(body);
+  const RpcStructPtr record = caller.RpcResult()->GetAsStruct();
+  EXPECT_EQ(record->GetKeys("nontryoutfeatures")->GetAsString(), "");
+  EXPECT_EQ(record->GetKeys("tryoutfeatures")->GetAsString(), "1023");
+  EXPECT_EQ(record->GetKeys("note")->GetAsString(), "");
+
+  ASSERT_FALSE(call("td.getTryoutFeaturesList"));
+  const RpcStructPtr tryout = client_.getResultAsStruct();
+  EXPECT_EQ(tryout->GetItems(4)->GetAsString(), "");
+  EXPECT_EQ(tryout->GetItems(5)->GetAsString(), "Scheduler");
 }
 
 TEST_F(KeyServiceCalls, FaultsErrorMembersAndWrongCredentials) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Demo Dongle Server: answers the three key-service methods over XML-RPC for the keys in a
 data file, behind HTTP Basic authentication, so the program and its tests have a real peer.
+Empty strings go out as <string/>, as a PHP server writes them.
 
 Usage: keyservice.py [--host 127.0.0.1] [--port 0] [--data keys.json]
                      [--certfile CERT.pem --keyfile KEY.pem]   (serves https)
@@ -89,6 +90,14 @@ class Handler(SimpleXMLRPCRequestHandler):
 class Server(socketserver.ThreadingMixIn, SimpleXMLRPCServer):
     daemon_threads = True
     allow_reuse_address = True
+
+    def _marshaled_dispatch(self, data, dispatch_method=None, path=None):
+        # PHP's xmlrpc extension, the likeliest real key server, writes an empty string as an
+        # empty element, where this library writes a start and an end tag; answer as it does,
+        # so the client meets that form here. The pair can stand for nothing but an empty
+        # string: text holding "<" is escaped.
+        response = super()._marshaled_dispatch(data, dispatch_method, path)
+        return response.replace(b"<value><string></string></value>", b"<value><string/></value>")
 
 
 def main():

@@ -87,7 +87,8 @@ class WindowServiceTest : public QObject {
     QCOMPARE(tryout->item(0)->text(), QStringLiteral("Report designer"));
     QCOMPARE(tryout->item(2)->text(), QString::fromUtf8("Café layouts"));
     QCOMPARE(tryout->item(3)->text(), QStringLiteral("..."));  // "undefined" from the service too
-    QCOMPARE(tryout->item(4)->text(), QString());
+    QCOMPARE(tryout->item(4)->text(), QString());  // written <string/>: kept in its place
+    QCOMPARE(tryout->item(5)->text(), QStringLiteral("Scheduler"));
     QCOMPARE(tryout->item(8)->text(), QString::fromUtf8("€ currency pack"));
     QCOMPARE(tryout->item(10)->text(), QStringLiteral("..."));  // beyond the ten captions
     const QListWidget* nonTryout = window.NonTryoutListView();
@@ -113,6 +114,9 @@ class WindowServiceTest : public QObject {
                                    << "25" << QList<int>{7} << QList<int>{} << QList<int>{2, 3};
     QTest::newRow("key type 9, 2^32 and -1") << 9 << "7"
                                              << "1" << QList<int>{} << range(0, 31) << QList<int>{};
+    QTest::newRow("empty mask written <string/>")
+        << 10 << "9"
+        << "10" << QList<int>{4} << QList<int>{} << range(0, 9);
     QTest::newRow("blanks and plus") << 65535 << "9"
                                      << "500" << QList<int>{2} << range(0, 11) << range(0, 9);
   }
