@@ -142,5 +142,16 @@ TEST(TdrpcProgram, FailuresHintAtWhatToTryNext) {
   EXPECT_TRUE(unanswered.pending()) << "the backlog did not fill; the timeout case proved little";
 }
 
+// An IPv6 address is named as it is written in a URL, in brackets.
+TEST(TdrpcHints, NameAnIPv6AddressInBrackets) {
+  if (!test::ipv6LoopbackAvailable()) GTEST_SKIP() << "this machine has no IPv6 loopback (::1)";
+  const test::HeldPort closed(0, false, 16, test::Loopback::IPv6);
+  const std::string address = "[::1]:" + std::to_string(closed.port());
+  const Outcome run = runTdrpc({"http://" + address + "/RPC2", "m"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.output.find("nothing accepts connections at " + address), std::string::npos)
+      << run.output;
+}
+
 }  // namespace
 }  // namespace td::tdrpc

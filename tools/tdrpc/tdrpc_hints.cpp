@@ -1,6 +1,7 @@
 #include "tdrpc/tdrpc_hints.h"
 
 #include "http/http.h"
+#include "http/uri.h"
 #include "net/net_exception.h"
 #include "net/stack.h"
 
@@ -8,7 +9,7 @@ namespace td::tdrpc {
 namespace {
 
 std::string hostPort(const std::string& host, int port) {
-  return host + ":" + std::to_string(port);
+  return TIdURI::HostInUrl(host) + ":" + std::to_string(port);
 }
 
 // The address the connection went to: the proxy when there is one.
