@@ -44,9 +44,9 @@ class TestCertificates {
 // One set of certificates for the whole test program, made on first use.
 const TestCertificates& sharedCertificates();
 
-// tls_peer.py serving one TLS connection on 127.0.0.1 (--host ::1: on ::1) in the given mode (see the script);
-// the constructor returns once it listens. The destructor stops it. Throws
-// std::runtime_error when it does not start within 10 s.
+// tls_peer.py serving one TLS connection in the given mode (see the script), on 127.0.0.1 or,
+// with the extra arguments "--host ::1", on ::1; the constructor returns once it listens. The
+// destructor stops it. Throws std::runtime_error when it does not start within 10 s.
 class TlsPeer {
  public:
   TlsPeer(const std::string& certificate, const std::string& key, const std::string& mode,
