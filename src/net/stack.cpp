@@ -119,6 +119,12 @@ TIdStack* GStack() {
 
 std::string TIdStack::ResolveHost(const std::string& host) {
   if (ascii::equalsIgnoringCase(host, "LOCALHOST")) return "127.0.0.1";
+  // A proxy name is taken as the user typed it, and an IPv6 address is usually typed in the
+  // brackets a URL puts around it.
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
+    const std::string inside = host.substr(1, host.size() - 2);
+    if (IsIPv6(inside)) return inside;
+  }
   if (IsIP(host)) return host;
   return HostByName(host);
 }

@@ -90,7 +90,8 @@ class TIdStack {
   // (TLS) that learn of a failure through another library.
   virtual void WSSetLastError(int code) = 0;
 
-  // "127.0.0.1" for "localhost" in any case, an address unchanged, else a name lookup.
+  // "127.0.0.1" for "localhost" in any case, an address unchanged (an IPv6 one also in
+  // brackets, which are taken off), else a name lookup.
   std::string ResolveHost(const std::string& host);
   // An IPv4 text ParseIP accepts, or an IPv6 address.
   static bool IsIP(std::string_view text);

@@ -126,6 +126,7 @@ TEST(StackResolve, LocalhostAndAddressesNeedNoLookup) {
   EXPECT_EQ(stack.ResolveHost("10.1.2.3"), "10.1.2.3");
   EXPECT_EQ(stack.ResolveHost("::1"), "::1");
   EXPECT_EQ(stack.ResolveHost("2001:db8::7"), "2001:db8::7");
+  EXPECT_EQ(stack.ResolveHost("[::1]"), "::1");
 }
 
 // IPv6 addresses count as addresses, written without brackets; the socket's family follows.
