@@ -7,6 +7,8 @@
 #include <exception>
 #include <thread>
 
+#include "net/net_exception.h"
+
 namespace td {
 namespace {
 
@@ -64,7 +66,8 @@ void TIdCallAbort::Withdraw(TIdStackSocketHandle socket) {
   sockets_.erase(std::remove(sockets_.begin(), sockets_.end(), socket), sockets_.end());
 }
 
-std::string TIdCallAbort::RunUnblockable(std::function<std::string()> step) {
+std::string TIdCallAbort::RunUnblockable(std::function<std::string()> step,
+                                         const TIdDeadline& deadline) {
   auto shared = std::make_shared<Step>();
   {
     std::lock_guard lock(mutex_);
@@ -93,14 +96,23 @@ std::string TIdCallAbort::RunUnblockable(std::function<std::string()> step) {
   }
 
   std::unique_lock lock(shared->mutex);
-  shared->changed.wait(lock, [&] { return shared->done || shared->abandoned; });
+  const auto finished = [&] { return shared->done || shared->abandoned; };
+  while (!finished() && !deadline.Passed()) {
+    if (deadline.IsSet()) {
+      shared->changed.wait_for(lock, std::chrono::milliseconds(deadline.Clamp(-1)));
+    } else {
+      shared->changed.wait(lock);
+    }
+  }
   const bool done = shared->done;
+  const bool abandoned = shared->abandoned;
   lock.unlock();
   {
     std::lock_guard guard(mutex_);
     step_.reset();
   }
-  if (!done) throw EIdCallAborted();
+  if (abandoned && !done) throw EIdCallAborted();
+  if (!done) throw EIdCallTimeout(deadline.LimitMs());
   if (shared->failure) std::rethrow_exception(shared->failure);
   return std::move(shared->result);
 }

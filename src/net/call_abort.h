@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "net/deadline.h"
 #include "net/stack.h"
 #include "net/transport_exception.h"
 
@@ -43,9 +44,10 @@ class TIdCallAbort {
   // For the socket layer, before the descriptor is closed.
   void Withdraw(TIdStackSocketHandle socket);
   // Runs a blocking step that no socket can wake (a name lookup) on a thread of its own and
-  // returns its result, or raises EIdCallAborted as soon as the call is aborted. An abandoned
-  // step finishes unobserved, so it must own everything it touches.
-  std::string RunUnblockable(std::function<std::string()> step);
+  // returns its result, or raises EIdCallAborted as soon as the call is aborted (EIdCallTimeout
+  // once the deadline passes). An abandoned step finishes unobserved, so it must own
+  // everything it touches.
+  std::string RunUnblockable(std::function<std::string()> step, const TIdDeadline& deadline = {});
 
  private:
   struct Step;

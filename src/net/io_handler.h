@@ -5,6 +5,7 @@
 #include <string>
 
 #include "net/component.h"
+#include "net/deadline.h"
 
 namespace td {
 
@@ -36,10 +37,20 @@ class TIdIOHandler : public TIdComponent {
   // more than once per call (TLS). The connection keeps it equal to its ReadTimeout.
   int ReadTimeout() const { return readTimeout_; }
   void SetReadTimeout(int milliseconds) { readTimeout_ = milliseconds; }
+  // The end of the call in progress (none by default), which every wait of the transport
+  // clamps its own timeout to: a wait that reaches it raises EIdCallTimeout. The connection
+  // keeps it equal to its own.
+  const TIdDeadline& Deadline() const { return deadline_; }
+  void SetDeadline(const TIdDeadline& deadline) { deadline_ = deadline; }
+
+ protected:
+  // Raises EIdCallTimeout once the deadline has passed.
+  void CheckDeadline() const;
 
  private:
   bool active_ = false;
   int readTimeout_ = 0;
+  TIdDeadline deadline_;
 };
 
 }  // namespace td

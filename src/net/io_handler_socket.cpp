@@ -45,7 +45,8 @@ void TIdIOHandlerSocket::ConnectTo(const std::string& host, int port, const std:
   // The peer's address decides the socket's family, so the name is resolved first.
   TIdStack& stack = *GStack();
   if (!TIdStack::IsIP(host)) ReportStatus(TIdStatus::stResolving, host);
-  const std::string peer = stack.ResolveHost(host);
+  CheckDeadline();
+  const std::string peer = stack.ResolveHost(host, Deadline());
 
   binding_->AllocateSocket(SOCK_STREAM, 0, TIdStack::AddressFamily(peer));
   binding_->SetIP(boundIp);
@@ -57,7 +58,21 @@ void TIdIOHandlerSocket::ConnectTo(const std::string& host, int port, const std:
   applyNagle();
   ReportStatus(TIdStatus::stConnecting, binding_->PeerIP());
 
-  if (timeout != -1 && timeout != 0) {
+  if (Deadline().IsSet()) {
+    CheckDeadline();
+    int own = kWaitForever;
+    if (timeout != -1 && timeout != 0) {
+      own = timeout;
+    } else if (TIdAntiFreezeBase::HookInUse()) {
+      own = kAntiFreezeConnectTimeoutMs;
+    }
+    try {
+      binding_->ConnectWithTimeout(Deadline().Clamp(own));
+    } catch (const EIdConnectTimeout&) {
+      CheckDeadline();  // the call's time is up, not only the connect's
+      throw;
+    }
+  } else if (timeout != -1 && timeout != 0) {
     binding_->ConnectWithTimeout(timeout);
   } else if (TIdAntiFreezeBase::HookInUse()) {
     binding_->ConnectWithTimeout(kAntiFreezeConnectTimeoutMs);
@@ -71,8 +86,27 @@ bool TIdIOHandlerSocket::IsConnected() {
 }
 
 bool TIdIOHandlerSocket::Readable(int ms) {
+  return wait(false, ms);
+}
+
+bool TIdIOHandlerSocket::Writable(int ms) {
+  return wait(true, ms);
+}
+
+bool TIdIOHandlerSocket::wait(bool forWrite, int ms) {
   if (!binding_) throw EIdClosedSocket();
-  return binding_->Readable(ms);
+  const auto waitOnce = [&](int milliseconds) {
+    return forWrite ? binding_->Writable(milliseconds) : binding_->Readable(milliseconds);
+  };
+  if (!Deadline().IsSet()) return waitOnce(ms);
+  const TIdDeadline own = TIdDeadline::After(ms < 0 ? -1 : ms);
+  while (true) {
+    CheckDeadline();
+    if (waitOnce(Deadline().Clamp(own.Clamp(-1)))) return true;
+    CheckDeadline();
+    if (own.Passed()) return false;
+    // Woken a little early by the clock's rounding: wait for the rest.
+  }
 }
 
 std::int64_t TIdIOHandlerSocket::Receive(void* buffer, std::size_t length) {
@@ -89,7 +123,13 @@ std::int64_t TIdIOHandlerSocket::TryReceive(void* buffer, std::size_t length) {
 
 std::int64_t TIdIOHandlerSocket::Send(const void* buffer, std::size_t length) {
   if (!IsConnected()) throw EIdClosedSocket();
-  return binding_->Send(buffer, length);
+  if (!Deadline().IsSet()) return binding_->Send(buffer, length);
+  // A peer that takes nothing would hold a blocking send past the deadline.
+  while (true) {
+    const std::int64_t sent = binding_->Send(buffer, length, MSG_DONTWAIT);
+    if (sent >= 0 || GStack()->WSGetLastError() != kSocketErrorWouldBlock) return sent;
+    Writable(kWaitForever);
+  }
 }
 
 void TIdIOHandlerSocket::SetUseNagle(bool useNagle) {

@@ -19,15 +19,21 @@ class TIdIOHandlerSocket : public TIdIOHandler {
   void Close() override;
   // Resolves, then opens a socket of the address's family, binds, connects. Timeout: neither -1 nor
   // 0 waits at most that long (-2 and below: no limit) and raises EIdConnectTimeout; otherwise a
-  // plain blocking connect, or one limited to 120 s while the anti-freeze hook is in use. Raises
-  // EIdSocketError (10061 when refused), the bind errors of TIdSocketHandle, EIdSocksError.
+  // plain blocking connect, or one limited to 120 s while the anti-freeze hook is in use. Under a
+  // deadline the lookup and the connect end by it. Raises EIdSocketError (10061 when refused),
+  // the bind errors of TIdSocketHandle, EIdSocksError, EIdCallTimeout.
   void ConnectTo(const std::string& host, int port, const std::string& boundIp, int boundPort,
                  int boundPortFrom, int boundPortTo, int timeout) override;
   bool IsConnected() override;
+  // The waits of this transport: false when ms pass first; EIdCallTimeout when the deadline
+  // does.
   bool Readable(int ms) override;
+  bool Writable(int ms);
   // Raise EIdClosedSocket when not connected.
   std::int64_t Receive(void* buffer, std::size_t length) override;
   std::int64_t TryReceive(void* buffer, std::size_t length) override;
+  // Under a deadline it waits for room only until then; without one it blocks until the
+  // kernel takes the bytes.
   std::int64_t Send(const void* buffer, std::size_t length) override;
 
   // Null until Open.
@@ -43,6 +49,7 @@ class TIdIOHandlerSocket : public TIdIOHandler {
 
  private:
   void applyNagle();
+  bool wait(bool forWrite, int ms);
 
   std::unique_ptr<TIdSocketHandle> binding_;
   bool useNagle_ = true;

@@ -87,6 +87,32 @@ class EIdReadTimeout : public EIdException {
   EIdReadTimeout() : EIdException("Read Timeout") {}
 };
 
+// A call that went on longer than its deadline allows; every wait under the deadline ends
+// with it.
+class EIdCallTimeout : public EIdException {
+ public:
+  // server, when given, is named in the message ("host:port").
+  explicit EIdCallTimeout(int limitMs, const std::string& server = "")
+      : EIdException("The call" + (server.empty() ? std::string() : " to " + server) +
+                     " took longer than " + secondsText(limitMs) + "."),
+        limitMs_(limitMs) {}
+  int LimitMs() const { return limitMs_; }
+
+ private:
+  // "1 second", "2.5 seconds", "0.001 seconds".
+  static std::string secondsText(int milliseconds) {
+    std::string text = std::to_string(milliseconds / 1000);
+    if (const int fraction = milliseconds % 1000; fraction != 0) {
+      std::string digits = std::to_string(1000 + fraction).substr(1);
+      while (digits.back() == '0') digits.pop_back();
+      text += "." + digits;
+    }
+    return text + (milliseconds == 1000 ? " second" : " seconds");
+  }
+
+  int limitMs_;
+};
+
 class EIdReadLnMaxLineLengthExceeded : public EIdException {
  public:
   EIdReadLnMaxLineLengthExceeded() : EIdException("Max line length exceeded.") {}

@@ -161,6 +161,15 @@ bool TIdSocketHandle::readableOnce(int ms) {
   return readable;
 }
 
+bool TIdSocketHandle::Writable(int ms) {
+  if (!handleAllocated_) throw EIdConnClosedGracefully();
+  TIdStack& ids = stack();
+  const int result = ids.WaitForSocket(socket_, true, ms);
+  checkAborted();
+  ids.CheckForSocketError(result);
+  return result == 1;
+}
+
 bool TIdSocketHandle::Readable(int ms) {
   if (!TIdAntiFreezeBase::HookInUse()) return readableOnce(ms);
   const int slice = TIdAntiFreezeBase::IdleSlice(INT_MAX);

@@ -42,6 +42,8 @@ class TIdSocketHandle {
   // Waits until bytes (or the peer's close) can be read; ms -2 waits forever. Raises
   // EIdConnClosedGracefully when there is no socket, EIdSocketError when the wait fails.
   bool Readable(int ms);
+  // Waits until bytes can be sent; ms -2 waits forever. Raises as Readable.
+  bool Writable(int ms);
   std::int64_t Receive(void* buffer, std::size_t length, int flags = 0);
   std::int64_t Send(const void* buffer, std::size_t length, int flags = 0);
   // Raises EIdSocketError.

@@ -17,10 +17,16 @@ class TIdSSLIOHandlerSocketBase : public TIdIOHandlerSocket {
   virtual void SetPassThrough(bool passThrough) { passThrough_ = passThrough; }
   const std::string& TlsHostName() const { return tlsHostName_; }
   void SetTlsHostName(const std::string& name) { tlsHostName_ = name; }
+  // While set, a TLS stream that ends without the peer's close_notify fails the read instead
+  // of ending like a close: for data that only the end of the stream delimits, where an
+  // attacker who cuts the connection would otherwise pass a short text off as whole.
+  bool CloseNotifyRequired() const { return closeNotifyRequired_; }
+  void SetCloseNotifyRequired(bool required) { closeNotifyRequired_ = required; }
 
  protected:
   bool passThrough_ = false;
   std::string tlsHostName_;
+  bool closeNotifyRequired_ = false;
 };
 
 }  // namespace td

@@ -117,7 +117,7 @@ TIdStack* GStack() {
   return gStack.load(std::memory_order_acquire);
 }
 
-std::string TIdStack::ResolveHost(const std::string& host) {
+std::string TIdStack::ResolveHost(const std::string& host, const TIdDeadline& deadline) {
   if (ascii::equalsIgnoringCase(host, "LOCALHOST")) return "127.0.0.1";
   // A proxy name is taken as the user typed it, and an IPv6 address is usually typed in the
   // brackets a URL puts around it.
@@ -126,7 +126,7 @@ std::string TIdStack::ResolveHost(const std::string& host) {
     if (IsIPv6(inside)) return inside;
   }
   if (IsIP(host)) return host;
-  return HostByName(host);
+  return HostByName(host, deadline);
 }
 
 bool TIdStack::IsIP(std::string_view text) {

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "net/deadline.h"
+
 namespace td {
 
 using TIdStackSocketHandle = int;
@@ -82,8 +84,8 @@ class TIdStack {
                      std::vector<TIdStackSocketHandle>* errorList, int timeout) = 0;
   // The first address the system's lookup gives for a host name (in the order of its address
   // preferences, IPv4 or IPv6), as text. Raises EIdSocketError (11001 when the name is
-  // unknown).
-  virtual std::string HostByName(const std::string& host) = 0;
+  // unknown), and EIdCallTimeout when the lookup is still going at the deadline.
+  virtual std::string HostByName(const std::string& host, const TIdDeadline& deadline) = 0;
   // The code of the calling thread's last failed platform call.
   virtual int WSGetLastError() = 0;
   // Records a code as the calling thread's last failure, for layers above the socket calls
@@ -91,8 +93,8 @@ class TIdStack {
   virtual void WSSetLastError(int code) = 0;
 
   // "127.0.0.1" for "localhost" in any case, an address unchanged (an IPv6 one also in
-  // brackets, which are taken off), else a name lookup.
-  std::string ResolveHost(const std::string& host);
+  // brackets, which are taken off), else a name lookup that ends by the deadline.
+  std::string ResolveHost(const std::string& host, const TIdDeadline& deadline = {});
   // An IPv4 text ParseIP accepts, or an IPv6 address.
   static bool IsIP(std::string_view text);
   // An IPv6 address in its colon form, without brackets and without a zone.

@@ -386,11 +386,15 @@ std::string lookUpAddress(const std::string& host) {
 
 }  // namespace
 
-std::string TIdStackPosix::HostByName(const std::string& host) {
+std::string TIdStackPosix::HostByName(const std::string& host, const TIdDeadline& deadline) {
   // No socket wakes a lookup that waits for a silent name server; a call that can be aborted
-  // runs it on a thread of its own and stops waiting for it.
+  // or has a deadline runs it on a thread of its own and stops waiting for it.
   if (TIdCallAbort* abort = TIdCallAbort::Current()) {
-    return abort->RunUnblockable([host] { return lookUpAddress(host); });
+    return abort->RunUnblockable([host] { return lookUpAddress(host); }, deadline);
+  }
+  if (deadline.IsSet()) {
+    TIdCallAbort unaborted;
+    return unaborted.RunUnblockable([host] { return lookUpAddress(host); }, deadline);
   }
   return lookUpAddress(host);
 }

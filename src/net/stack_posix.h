@@ -31,7 +31,7 @@ class TIdStackPosix : public TIdStack {
   int Select(std::vector<TIdStackSocketHandle>* readList,
              std::vector<TIdStackSocketHandle>* writeList,
              std::vector<TIdStackSocketHandle>* errorList, int timeout) override;
-  std::string HostByName(const std::string& host) override;
+  std::string HostByName(const std::string& host, const TIdDeadline& deadline) override;
   int WSGetLastError() override;
   void WSSetLastError(int code) override;
 

@@ -181,9 +181,15 @@ std::size_t TIdTCPConnection::receiveBlockSize() const {
   return static_cast<std::size_t>(std::max(recvBufferSize_, 1));
 }
 
+void TIdTCPConnection::checkDeadline() const {
+  if (deadline_.Passed()) throw EIdCallTimeout(deadline_.LimitMs());
+}
+
 std::int64_t TIdTCPConnection::FillInputBuffer(bool raiseIfDisconnected, int timeout,
                                                bool raiseOnTimeout) {
   timeout = resolveTimeout(timeout);
+  // Also when bytes keep arriving without a wait: an endless stream ends here.
+  checkDeadline();
   CheckDisconnected(raiseIfDisconnected);
   if (!IsConnected()) {
     if (raiseIfDisconnected) throw EIdNotConnected();
@@ -464,6 +470,7 @@ void TIdTCPConnection::sendNow(const char* bytes, std::size_t count) {
   TIdStack& stack = *GStack();
   std::size_t position = 0;
   while (position < count) {
+    checkDeadline();
     const std::int64_t sent = ioHandler_->Send(bytes + position, count - position);
     peerClosed_ = sent == 0;
     CheckDisconnected(true, false);
@@ -540,7 +547,10 @@ void TIdTCPConnection::InstallOwnedIOHandler(std::unique_ptr<TIdIOHandler> handl
 void TIdTCPConnection::installHandler(TIdIOHandler* handler) {
   ioHandler_ = handler;
   socketHandler_ = dynamic_cast<TIdIOHandlerSocket*>(handler);
-  if (handler != nullptr) handler->SetReadTimeout(readTimeout_);
+  if (handler != nullptr) {
+    handler->SetReadTimeout(readTimeout_);
+    handler->SetDeadline(deadline_);
+  }
 }
 
 void TIdTCPConnection::uninstallHandler() {

@@ -30,7 +30,8 @@ using TIdNotifyEvent = std::function<void(TIdComponent& sender)>;
 // the input buffer.
 //
 // Timeouts are in ms: -1 stands for ReadTimeout, -2 (and 0, and anything below -2) for no
-// limit.
+// limit. A deadline, when set, bounds everything: every read, write, connect and wait raises
+// EIdCallTimeout once it has passed, however the bytes keep coming.
 class TIdTCPConnection : public TIdComponent {
  public:
   static constexpr int kDefaultMaxLineLength = 16384;
@@ -121,6 +122,13 @@ class TIdTCPConnection : public TIdComponent {
     readTimeout_ = milliseconds;
     if (ioHandler_ != nullptr) ioHandler_->SetReadTimeout(milliseconds);
   }
+  // The end of the call in progress; none by default. A call sets it at its start and
+  // clears it at its end (the connection may outlive the call).
+  const TIdDeadline& Deadline() const { return deadline_; }
+  void SetDeadline(const TIdDeadline& deadline) {
+    deadline_ = deadline;
+    if (ioHandler_ != nullptr) ioHandler_->SetDeadline(deadline);
+  }
   int RecvBufferSize() const { return recvBufferSize_; }
   void SetRecvBufferSize(int size) { recvBufferSize_ = size; }
   int SendBufferSize() const { return sendBufferSize_; }
@@ -146,6 +154,7 @@ class TIdTCPConnection : public TIdComponent {
   int resolveTimeout(int timeout) const;
   std::size_t receiveBlockSize() const;
   void sendNow(const char* bytes, std::size_t count);
+  void checkDeadline() const;
 
   TIdIOHandler* ioHandler_ = nullptr;
   TIdIOHandlerSocket* socketHandler_ = nullptr;
@@ -165,6 +174,7 @@ class TIdTCPConnection : public TIdComponent {
   int maxLineLength_ = kDefaultMaxLineLength;
   TIdMaxLineAction maxLineAction_ = TIdMaxLineAction::maException;
   int readTimeout_ = 0;
+  TIdDeadline deadline_;
   int recvBufferSize_ = kDefaultBufferSize;
   int sendBufferSize_ = kDefaultBufferSize;
 

@@ -1,8 +1,8 @@
 #include "tls/ssl_io_handler.h"
 
-#include <chrono>
 #include <climits>
 
+#include "net/deadline.h"
 #include "net/net_exception.h"
 #include "net/stack_posix.h"
 #include "tls/ssl_context.h"
@@ -11,30 +11,6 @@
 
 namespace td {
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-// The end of the waits of one operation.
-class Deadline {
- public:
-  // milliseconds < 0: no end.
-  explicit Deadline(int milliseconds)
-      : forever_(milliseconds < 0),
-        end_(Clock::now() + std::chrono::milliseconds(forever_ ? 0 : milliseconds)) {}
-
-  // Ms left for the next wait: kWaitForever without an end, 0 once it has passed.
-  int left() const {
-    if (forever_) return kWaitForever;
-    const auto rest =
-        std::chrono::duration_cast<std::chrono::milliseconds>(end_ - Clock::now()).count();
-    return rest > 0 ? static_cast<int>(rest) : 0;
-  }
-  bool passed() const { return !forever_ && Clock::now() >= end_; }
-
- private:
-  bool forever_;
-  Clock::time_point end_;
-};
 
 // A ReadTimeout of 0 (or below) sets no limit.
 int limitOf(int readTimeout) {
@@ -123,11 +99,11 @@ void TIdSSLIOHandlerSocket::StartSSL() {
                   options_.VerifyServer);
 
   const int limit = ReadTimeout() > 0 ? ReadTimeout() : kDefaultHandshakeTimeoutMs;
-  const Deadline deadline(limit);
+  const TIdDeadline deadline = TIdDeadline::After(limit);
   while (true) {
     const TIdSSLSocket::Outcome outcome = session->ConnectStep();
     if (outcome == TIdSSLSocket::Outcome::Done) break;
-    if (!waitFor(outcome == TIdSSLSocket::Outcome::WantWrite, deadline.left())) {
+    if (!waitFor(outcome == TIdSSLSocket::Outcome::WantWrite, deadline.Clamp(kWaitForever))) {
       throw EIdOSSLConnectError("The handshake did not complete within " + std::to_string(limit) +
                                 " ms.");
     }
@@ -149,11 +125,17 @@ void TIdSSLIOHandlerSocket::endSession(bool notifyPeer) {
 }
 
 bool TIdSSLIOHandlerSocket::waitFor(bool forWrite, int milliseconds) {
-  if (!forWrite) return TIdIOHandlerSocket::Readable(milliseconds);
-  TIdStack& stack = *GStack();
-  const int ready = stack.WaitForSocket(Binding()->Handle(), true, milliseconds);
-  stack.CheckForSocketError(ready);
-  return ready == 1;
+  // The socket's own waits: they end at the call's deadline and wake when it is aborted.
+  return forWrite ? Writable(milliseconds) : TIdIOHandlerSocket::Readable(milliseconds);
+}
+
+std::int64_t TIdSSLIOHandlerSocket::endedWithoutNotify() {
+  if (closeNotifyRequired_) {
+    throw EIdOpenSSLError(
+        "Error reading with SSL.\nThe peer ended the stream without close_notify, so the data "
+        "may have been cut short.");
+  }
+  return 0;
 }
 
 std::int64_t TIdSSLIOHandlerSocket::systemFailure() {
@@ -164,31 +146,32 @@ std::int64_t TIdSSLIOHandlerSocket::systemFailure() {
 bool TIdSSLIOHandlerSocket::Readable(int ms) {
   if (!TlsActive()) return TIdIOHandlerSocket::Readable(ms);
   if (deferred_ != TIdSSLSocket::Outcome::Done || session_->Pending() > 0) return true;
-  const Deadline deadline(ms < 0 ? -1 : ms);
+  const TIdDeadline deadline = TIdDeadline::After(ms < 0 ? -1 : ms);
   while (true) {
-    if (!TIdIOHandlerSocket::Readable(deadline.left())) return false;
+    if (!TIdIOHandlerSocket::Readable(deadline.Clamp(kWaitForever))) return false;
     // The socket's bytes may be a part of a record, or a record without data (a session
     // ticket): only decrypted data counts.
     char probe = 0;
     int count = 0;
     const TIdSSLSocket::Outcome outcome = session_->Peek(&probe, 1, count);
     if (outcome == TIdSSLSocket::Outcome::Closed ||
+        outcome == TIdSSLSocket::Outcome::EndedWithoutNotify ||
         outcome == TIdSSLSocket::Outcome::SystemFailure) {
       deferred_ = outcome;
     }
     if (outcome != TIdSSLSocket::Outcome::WantRead) return true;
-    if (deadline.passed()) return false;
+    if (deadline.Passed()) return false;
   }
 }
 
 std::int64_t TIdSSLIOHandlerSocket::Receive(void* buffer, std::size_t length) {
   if (!TlsActive()) return TIdIOHandlerSocket::Receive(buffer, length);
   if (!IsConnected()) throw EIdClosedSocket();
-  const Deadline deadline(limitOf(ReadTimeout()));
+  const TIdDeadline deadline = TIdDeadline::After(limitOf(ReadTimeout()));
   while (true) {
     const std::int64_t received = TryReceive(buffer, length);
     if (received != kNothingYet) return received;
-    if (!waitFor(lastWant_ == TIdSSLSocket::Outcome::WantWrite, deadline.left())) {
+    if (!waitFor(lastWant_ == TIdSSLSocket::Outcome::WantWrite, deadline.Clamp(kWaitForever))) {
       throw EIdReadTimeout();
     }
   }
@@ -198,6 +181,7 @@ std::int64_t TIdSSLIOHandlerSocket::TryReceive(void* buffer, std::size_t length)
   if (!TlsActive()) return TIdIOHandlerSocket::TryReceive(buffer, length);
   if (!IsConnected()) throw EIdClosedSocket();
   if (deferred_ == TIdSSLSocket::Outcome::Closed) return 0;
+  if (deferred_ == TIdSSLSocket::Outcome::EndedWithoutNotify) return endedWithoutNotify();
   if (deferred_ == TIdSSLSocket::Outcome::SystemFailure) return systemFailure();
   int count = 0;
   const TIdSSLSocket::Outcome outcome = session_->Read(buffer, clampLength(length), count);
@@ -207,6 +191,9 @@ std::int64_t TIdSSLIOHandlerSocket::TryReceive(void* buffer, std::size_t length)
     case TIdSSLSocket::Outcome::Closed:
       deferred_ = outcome;
       return 0;
+    case TIdSSLSocket::Outcome::EndedWithoutNotify:
+      deferred_ = outcome;
+      return endedWithoutNotify();
     case TIdSSLSocket::Outcome::SystemFailure:
       deferred_ = outcome;
       return systemFailure();
@@ -222,7 +209,7 @@ std::int64_t TIdSSLIOHandlerSocket::Send(const void* buffer, std::size_t length)
   if (!TlsActive()) return TIdIOHandlerSocket::Send(buffer, length);
   if (!IsConnected()) throw EIdClosedSocket();
   const int limit = limitOf(ReadTimeout());
-  const Deadline deadline(limit);
+  const TIdDeadline deadline = TIdDeadline::After(limit);
   while (true) {
     int count = 0;
     const TIdSSLSocket::Outcome outcome = session_->Write(buffer, clampLength(length), count);
@@ -230,6 +217,7 @@ std::int64_t TIdSSLIOHandlerSocket::Send(const void* buffer, std::size_t length)
       case TIdSSLSocket::Outcome::Done:
         return count;
       case TIdSSLSocket::Outcome::Closed:
+      case TIdSSLSocket::Outcome::EndedWithoutNotify:
         return 0;
       case TIdSSLSocket::Outcome::SystemFailure:
         return systemFailure();
@@ -238,7 +226,7 @@ std::int64_t TIdSSLIOHandlerSocket::Send(const void* buffer, std::size_t length)
         break;
     }
     // The library needs the same call repeated once the socket is ready.
-    if (!waitFor(outcome == TIdSSLSocket::Outcome::WantWrite, deadline.left())) {
+    if (!waitFor(outcome == TIdSSLSocket::Outcome::WantWrite, deadline.Clamp(kWaitForever))) {
       throw EIdOpenSSLError("Error writing with SSL.\nThe peer took no data within " +
                             std::to_string(limit) + " ms.");
     }

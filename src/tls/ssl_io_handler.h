@@ -44,9 +44,10 @@ class TIdSSLIOHandlerSocket : public TIdSSLIOHandlerSocketBase, private TIdSSLEv
   void Close() override;
   // Counts bytes the library already holds; waits past records that carry no data yet.
   bool Readable(int ms) override;
-  // Over TLS: 0 for the peer's close_notify or an end of stream between records;
-  // EIdOpenSSLError for a tampered or cut stream; EIdReadTimeout when a record does not
-  // complete within ReadTimeout; -1 with the socket error code when the socket fails.
+  // Over TLS: 0 for the peer's close_notify, or an end of stream between records unless
+  // CloseNotifyRequired is set; EIdOpenSSLError for a tampered or cut stream; EIdReadTimeout
+  // when a record does not complete within ReadTimeout; -1 with the socket error code when
+  // the socket fails. Every wait ends at the deadline (EIdCallTimeout).
   std::int64_t Receive(void* buffer, std::size_t length) override;
   std::int64_t TryReceive(void* buffer, std::size_t length) override;
   // Over TLS: raises EIdOpenSSLError when the peer takes no data within ReadTimeout.
@@ -78,6 +79,9 @@ class TIdSSLIOHandlerSocket : public TIdSSLIOHandlerSocketBase, private TIdSSLEv
   void endSession(bool notifyPeer);
   bool waitFor(bool forWrite, int milliseconds);
   std::int64_t systemFailure();
+  // A stream that ended between records without close_notify: 0 like a close, or a failure
+  // while CloseNotifyRequired is set.
+  std::int64_t endedWithoutNotify();
 
   TIdSSLOptions options_;
   std::unique_ptr<TIdSSLContext> context_;

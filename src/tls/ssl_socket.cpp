@@ -74,6 +74,7 @@ void TIdSSLSocket::Attach(int descriptor, const std::string& serverName, bool ch
   if (api_.SSL_set_fd(ssl_, descriptor) <= 0) {
     throw EIdOSSLConnectError(reason(kSslErrorSsl, 0));
   }
+  verifying_ = (context_.Options().VerifyMode & sslvrfPeer) != 0 || context_.Options().VerifyServer;
   const bool isAddress = TIdStack::IsIP(serverName);
   // Server name indication carries host names only, never addresses.
   if (!serverName.empty() && !isAddress &&
@@ -157,19 +158,22 @@ TIdSSLSocket::Outcome TIdSSLSocket::classify(int result, Step step) {
         systemError_ = savedErrno;
         return Outcome::SystemFailure;
       }
-      // An end of stream that the library did not name: a close unless a record was cut.
-      if (step == Step::Read && api_.SSL_has_pending(ssl_) == 0) return Outcome::Closed;
+      // An end of stream that the library did not name: no record was cut, but no
+      // close_notify came either.
+      if (step == Step::Read && api_.SSL_has_pending(ssl_) == 0) {
+        return Outcome::EndedWithoutNotify;
+      }
       break;
     case kSslErrorSsl: {
-      // A stream that ends without close_notify but between records ends the session like
-      // a close; one that ends inside a record has lost data and is an error.
+      // A stream that ends without close_notify but between records may be a close; one that
+      // ends inside a record has lost data and is an error.
       const unsigned long code = api_.ERR_peek_error();
       if (step == Step::Read && errorLibrary(code) == kErrorLibraryTls &&
           errorReason(code) == static_cast<unsigned long>(kSslReasonUnexpectedEof) &&
           api_.SSL_has_pending(ssl_) == 0) {
         api_.ERR_clear_error();
         failed_ = true;
-        return Outcome::Closed;
+        return Outcome::EndedWithoutNotify;
       }
       break;
     }
@@ -193,7 +197,8 @@ std::string TIdSSLSocket::reason(int sslError, int savedErrno) {
   }
   while (api_.ERR_get_error() != 0) {
   }
-  const long verifyResult = api_.SSL_get_verify_result(ssl_);
+  // Without verification the library still records its verdict; it explains nothing then.
+  const long verifyResult = verifying_ ? api_.SSL_get_verify_result(ssl_) : kX509VerifyOk;
   if (verifyResult != kX509VerifyOk) {
     const char* detail = api_.X509_verify_cert_error_string(verifyResult);
     if (detail != nullptr) text += text.empty() ? detail : std::string(" (") + detail + ")";

@@ -33,8 +33,11 @@ class TIdSSLSocket {
  public:
   enum class Outcome {
     Done,
-    // The peer ended the TLS session (close_notify, or an end of stream between records).
+    // The peer ended the TLS session with close_notify.
     Closed,
+    // The stream ended between records without close_notify: nothing is known to be lost,
+    // but nothing proves that the peer meant to stop there.
+    EndedWithoutNotify,
     WantRead,
     WantWrite,
     // The socket call under the library failed; SystemError() holds errno.
@@ -80,6 +83,8 @@ class TIdSSLSocket {
   SslHandle* ssl_ = nullptr;
   bool connected_ = false;
   bool failed_ = false;
+  // Whether the server's certificate is checked: only then does its verdict explain a failure.
+  bool verifying_ = false;
   int systemError_ = 0;
 };
 
