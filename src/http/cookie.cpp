@@ -1,6 +1,9 @@
 #include "http/cookie.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
 
 #include "net/internet_date.h"
 #include "net/protocol_text.h"
@@ -22,6 +25,24 @@ std::string withoutQuotes(std::string text) {
 std::string_view bareDomain(std::string_view domain) {
   if (!domain.empty() && domain.front() == '.') domain.remove_prefix(1);
   return domain;
+}
+
+// Max-Age in seconds: a negative number asks for the cookie to go at once (0), and one too
+// large for 64 bits is as good as the largest; anything but digits (after an optional "-") is
+// no Max-Age.
+std::optional<std::int64_t> maxAgeSeconds(std::string_view text) {
+  if (const auto value = ascii::parseDecimal(text)) return std::max<std::int64_t>(*value, 0);
+  const bool negative = !text.empty() && text.front() == '-';
+  const std::string_view digits = negative ? text.substr(1) : text;
+  if (digits.empty() || !std::all_of(digits.begin(), digits.end(), ascii::isDigit)) {
+    return std::nullopt;
+  }
+  return negative ? 0 : std::numeric_limits<std::int64_t>::max();
+}
+
+// The last moment a DateTime can name: a lifetime that reaches past it ends there.
+DateTime lastMoment() {
+  return encodeDate(9999, 12, 31) + encodeTime(23, 59, 59, 0);
 }
 
 std::int32_t portNumber(std::string_view item) {
@@ -151,15 +172,17 @@ void TIdCookieRFC2109::SetExpiry(const std::string& text) {
 
 void TIdCookieRFC2109::LoadAttributes(const TIdCookieAttributes& attributes) {
   TIdNetscapeCookie::LoadAttributes(attributes);
-  const auto maxAge = ParseDecimal(attributes.Value("MAX-AGE"));
-  MaxAge = maxAge ? *maxAge : -1;
+  MaxAge = maxAgeSeconds(attributes.Value("MAX-AGE")).value_or(-1);
   Version = attributes.Value("VERSION");
   Comment = attributes.Value("COMMENT");
   if (CookieExpires.empty()) {
     Kind = 0;
     if (MaxAge >= 0) {
-      SetExpiry(
-          FormatInternetDate(LocalNow() + static_cast<double>(MaxAge) / kSecondsPerDay, false));
+      // SetExpiry sets MaxAge again, to what is left of it once clamped.
+      const DateTime now = LocalNow();
+      const double days =
+          std::min(static_cast<double>(MaxAge) / kSecondsPerDay, lastMoment() - now);
+      SetExpiry(FormatInternetDate(now + days, false));
     }
   }
 }

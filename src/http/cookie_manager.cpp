@@ -27,16 +27,22 @@ void TIdCookieManager::StoreCookie(const std::string& text, const std::string& h
 }
 
 void TIdCookieManager::StoreCookie2(const std::string& text, const std::string& host) {
-  try {
-    store(std::make_unique<TIdCookieRFC2965>(), text, host);
-  } catch (const ConversionError&) {
-    // One cookie with a broken port list is not worth losing the reply for.
-  }
+  store(std::make_unique<TIdCookieRFC2965>(), text, host);
 }
 
 void TIdCookieManager::store(std::unique_ptr<TIdNetscapeCookie> cookie, const std::string& text,
                              const std::string& host) {
-  cookie->SetCookieText(text);
+  try {
+    cookie->SetCookieText(text);
+  } catch (const Exception&) {
+    // One cookie that cannot be read (a broken port list) is not worth losing the reply for.
+    return;
+  }
+  // A name or value that would break the Cookie header's line cannot be sent back.
+  const auto breaksTheLine = [](const std::string& text) {
+    return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos;
+  };
+  if (breaksTheLine(cookie->CookieName) || breaksTheLine(cookie->CookieValue)) return;
   if (cookie->CookieDomain.empty()) cookie->CookieDomain = host;
   if (!cookie->IsAllowed(host)) return;
   if (!DoOnNewCookie(*cookie)) return;

@@ -26,8 +26,10 @@ class TIdCookieManager : public TIdBaseComponent {
   ~TIdCookieManager() override;
 
   // A "Set-cookie" value, respectively a "Set-cookie2" value, from a reply of host. A cookie
-  // whose domain host may not set, that OnNewCookie refuses, or (Set-cookie2) whose quoted
-  // port list holds something that is no port is dropped; the reply goes on either way.
+  // whose domain host may not set, that OnNewCookie refuses, whose name or value holds a line
+  // break or a NUL, or (Set-cookie2) whose quoted port list holds something that is no port is
+  // dropped; a lifetime past the last date that can be named is cut to it, and a negative
+  // Max-Age expires the cookie at once. The reply goes on either way.
   virtual void StoreCookie(const std::string& text, const std::string& host);
   virtual void StoreCookie2(const std::string& text, const std::string& host);
   // The Cookie header value for a request to uri; empty when no cookie applies. Secure

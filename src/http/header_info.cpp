@@ -196,7 +196,7 @@ void TIdResponseHeaderInfo::ParseHeaders() {
   Location = HeaderLines.ValueOf("Location");
   Server = HeaderLines.ValueOf("Server");
   ProxyConnection = HeaderLines.ValueOf("Proxy-Connection");
-  std::string range = HeaderLines.ValueOf("Content-Range");
+  std::string range = ContentRangeApplies() ? HeaderLines.ValueOf("Content-Range") : "";
   if (!range.empty()) {
     SplitOff(range, " ");
     ContentRangeStart = rangeNumber(SplitOff(range, "-"));

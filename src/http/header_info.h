@@ -83,9 +83,11 @@ class TIdResponseHeaderInfo : public TIdEntityHeaderInfo {
  public:
   TIdResponseHeaderInfo();
 
-  // Raises ConversionError for a Content-Range whose numbers do not parse.
+  // Raises ConversionError for a Content-Range whose numbers do not parse, where it applies.
   void ParseHeaders() override;
   void Clear() override;
+  // Whether ParseHeaders reads Content-Range; a reply that is not partial has none to give.
+  virtual bool ContentRangeApplies() const { return true; }
 
   std::string Location;
   std::string Server;

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "net/call_abort.h"
 #include "net/net_exception.h"
 #include "net/protocol_text.h"
 #include "net/ssl_io_handler_base.h"
@@ -31,22 +32,26 @@ const char* methodWord(TIdHTTPMethod method) {
   return "GET ";
 }
 
-// Takes any number of bytes and keeps the first `cap` of them: error bodies go to the
-// exception's BodyText without letting a server fill memory, and unused bodies are read off
-// the connection and dropped.
+// A body of no further use has more than the engine looks at.
+class BodyCapReached : public std::exception {};
+
+// Keeps the first `cap` bytes written to it and raises BodyCapReached at any byte beyond: an
+// error's body goes to the exception's BodyText, and a body that is skipped is read off the
+// connection, without letting a server fill memory or keep the call reading.
 class BoundedSink : public Stream {
  public:
   explicit BoundedSink(std::size_t cap) : cap_(cap) {}
   std::size_t read(void*, std::size_t) override { return 0; }
   std::size_t write(const void* buffer, std::size_t count) override {
     const auto start = static_cast<std::size_t>(position_);
-    if (start < cap_) {
-      const std::size_t kept = std::min(count, cap_ - start);
+    const std::size_t kept = start < cap_ ? std::min(count, cap_ - start) : 0;
+    if (kept > 0) {
       if (kept_.size() < start + kept) kept_.resize(start + kept);
       kept_.replace(start, kept, static_cast<const char*>(buffer), kept);
     }
-    position_ += static_cast<std::int64_t>(count);
+    position_ += static_cast<std::int64_t>(kept);
     size_ = std::max(size_, position_);
+    if (kept < count) throw BodyCapReached();
     return count;
   }
   std::int64_t seek(std::int64_t offset, SeekOrigin origin) override {
@@ -204,6 +209,11 @@ void TIdCustomHTTP::PerformRequest(TIdHTTPMethod method, const std::string& url,
         request.Url = url;
       }
     }
+  } catch (const EIdCallTimeout& timeout) {
+    origin_.clear();
+    // The reply stopped somewhere in the middle: nothing of it may be read as the next one.
+    Disconnect();
+    throw EIdCallTimeout(timeout.LimitMs(), uri_.Host + ":" + uri_.Port);
   } catch (...) {
     origin_.clear();
     if (!reply.KeepAlive()) Disconnect();
@@ -449,7 +459,10 @@ void TIdCustomHTTP::readHeaderBlock(TIdHTTPResponse& response, bool storeCookies
       response.HeaderLines.Add(std::move(line));
     }
   } catch (const EIdConnClosedGracefully&) {
+    // A head that ends before its blank line is no reply: its last line may be cut short, and
+    // whatever is left of it is no body.
     Disconnect();
+    throw;
   }
   response.ParseHeaders();
   if (response.HeaderLines.IndexOfField("Content-Length") >= 0 && response.ContentLength() < 0) {
@@ -531,26 +544,32 @@ TIdHTTPWhatsNext TIdCustomHTTP::processResponse(TIdHTTPProtocol& protocol) {
   return nxDone;
 }
 
-void TIdCustomHTTP::discardBody(TIdHTTPResponse& response) {
-  const int saved = ReadTimeout();
-  ScopeExit restore([&] { SetReadTimeout(saved); });
-  SetReadTimeout(kDiscardTimeout);
-  BoundedSink unused(0);
+bool TIdCustomHTTP::readBodyWithin(TIdHTTPResponse& response, Stream& sink, int windowMs) {
+  const TIdDeadline callDeadline = Deadline();
+  ScopeExit restore([&] { SetDeadline(callDeadline); });
+  SetDeadline(callDeadline.Earlier(TIdDeadline::After(std::max(windowMs, 0))));
   try {
-    readBody(response, &unused);
+    readBody(response, &sink);
+    return true;
+  } catch (const EIdCallAborted&) {
+    throw;
+  } catch (const BodyCapReached&) {
   } catch (const Exception&) {
-    // The body was of no use; a failure to skip it only ends the connection's reuse.
+    // Out of time, cut short, reset: what arrived is all there is of it.
   }
+  Disconnect();
+  return false;
+}
+
+void TIdCustomHTTP::discardBody(TIdHTTPResponse& response) {
+  // A failure to skip the body only ends the connection's reuse.
+  BoundedSink unused(kMaxBodyTextBytes);
+  readBodyWithin(response, unused, kDiscardTimeout);
 }
 
 void TIdCustomHTTP::raiseReplyError(TIdHTTPResponse& response) {
   BoundedSink body(kMaxBodyTextBytes);
-  {
-    const int saved = ReadTimeout();
-    ScopeExit restore([&] { SetReadTimeout(saved); });
-    SetReadTimeout(kErrorBodyTimeout);
-    readBody(response, &body);
-  }
+  readBodyWithin(response, body, ErrorBodyTimeout);
   throw EIdHTTPProtocolException(response.StatusCode(), response.StatusLine, body.kept());
 }
 
@@ -572,6 +591,14 @@ void TIdCustomHTTP::readBody(TIdHTTPResponse& response, Stream* target) {
     return;
   }
   if (response.HeaderLines.IndexOfField("Content-Length") < 0) {
+    // Only the end of the stream ends this body, so over TLS it has to be the peer's
+    // close_notify: a bare end of stream may be an attacker cutting the body short.
+    auto* tls = dynamic_cast<TIdSSLIOHandlerSocketBase*>(IOHandler());
+    const bool required = tls != nullptr && tls->CloseNotifyRequired();
+    if (tls != nullptr) tls->SetCloseNotifyRequired(true);
+    ScopeExit restore([&] {
+      if (tls != nullptr) tls->SetCloseNotifyRequired(required);
+    });
     ReadStream(*target, -1, true);
   }
 }

@@ -71,6 +71,8 @@ class TIdHTTPResponse : public TIdResponseHeaderInfo {
 
   // The number in the status line; -1 when it has none.
   int StatusCode() const;
+  // Content-Range means something only in a partial reply.
+  bool ContentRangeApplies() const override { return StatusCode() == 206; }
   TIdHTTPProtocolVersion ResponseVersion() const;
   // Whether the connection stays open after this reply, by the client's protocol version
   // and the reply's Connection and Proxy-Connection headers; false once it is closed.
@@ -109,10 +111,12 @@ class TIdCustomHTTP : public TIdTCPClient {
   static constexpr int kMaxHeaderLines = 200;
   static constexpr std::size_t kMaxHeadBytes = 64 * 1024;
   static constexpr int kMaxInterimReplies = 8;
+  // What is read of an error's body (for BodyText) and of a body that is skipped (a redirect's
+  // page), at most, before the connection is closed instead.
   static constexpr std::size_t kMaxBodyTextBytes = 64 * 1024;
-  // Read timeouts while an unused body is skipped and while an error body is read.
+  // The time a skipped body may take in all, and the default of ErrorBodyTimeout.
   static constexpr int kDiscardTimeout = 4000;
-  static constexpr int kErrorBodyTimeout = 2000;
+  static constexpr int kDefaultErrorBodyTimeout = 5000;
 
   TIdCustomHTTP();
   ~TIdCustomHTTP() override;
@@ -121,7 +125,9 @@ class TIdCustomHTTP : public TIdTCPClient {
   // reply body into the response stream from its position on entry. Unless
   // hoKeepOrigProtocol is set the request says HTTP/1.0. Raises EIdHTTPProtocolException for
   // a status it does not accept (the body then goes to BodyText, never to the response
-  // stream), and the connection's and the TLS layer's exceptions.
+  // stream), EIdConnClosedGracefully for a reply head that ends before its blank line,
+  // EIdCallTimeout naming the server when the connection's deadline passes, and the
+  // connection's and the TLS layer's exceptions.
   void Post(const std::string& url, Stream& source, Stream& response);
 
   TIdHTTPRequest& Request() { return protocol_->Request; }
@@ -154,6 +160,9 @@ class TIdCustomHTTP : public TIdTCPClient {
   TIdHTTPProtocolVersion ProtocolVersion = pv1_1;
   TIdHTTPOptions HTTPOptions = hoForceEncodeParams;
   int ConnectTimeout = 0;
+  // Milliseconds an error's body may take in all (never past the connection's deadline);
+  // whatever arrived by then is the BodyText.
+  int ErrorBodyTimeout = kDefaultErrorBodyTimeout;
   TIdHTTPOnRedirectEvent OnRedirect;
   TIdOnSelectAuthorization OnSelectAuthorization;
   TIdOnSelectAuthorization OnSelectProxyAuthorization;
@@ -180,6 +189,10 @@ class TIdCustomHTTP : public TIdTCPClient {
   void readBody(TIdHTTPResponse& response, Stream* target);
   void readExactly(Stream& target, std::int64_t count);
   std::string originOf(const TIdURI& uri) const;
+  // Reads a body that is not the answer into sink within windowMs (and the deadline); true
+  // when it ended. Otherwise (sink full, time up, connection failed) the connection is closed
+  // so that no rest of it is taken for the next reply; only an abort passes on.
+  bool readBodyWithin(TIdHTTPResponse& response, Stream& sink, int windowMs);
   void discardBody(TIdHTTPResponse& response);
   [[noreturn]] void raiseReplyError(TIdHTTPResponse& response);
   int readChunkSize();
