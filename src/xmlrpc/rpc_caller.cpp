@@ -79,6 +79,8 @@ std::string TRpcCaller::Url() const {
 }
 
 std::string TRpcCaller::Post(const std::string& request) {
+  // The clock runs from here, so that the lookup and the connect count too.
+  const TIdDeadline deadline = TIdDeadline::After(CallTimeout > 0 ? CallTimeout : -1);
   const std::string url = Url();
   // The document declares no encoding, which XML reads as UTF-8: send it so. ASCII text,
   // every key-service call among it, stays byte for byte what it was.
@@ -115,6 +117,7 @@ std::string TRpcCaller::Post(const std::string& request) {
   if (Intercept != nullptr) http.SetIntercept(Intercept);
   http.ConnectTimeout = ConnectTimeout;
   http.SetReadTimeout(ReadTimeout);
+  http.SetDeadline(deadline);
   http.Post(url, source, reply);
   return StreamToString(reply);
 }

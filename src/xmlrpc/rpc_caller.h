@@ -20,6 +20,7 @@ class TRpcCaller : public TRpcClientParser {
  public:
   static constexpr int kDefaultConnectTimeout = 10'000;
   static constexpr int kDefaultReadTimeout = 30'000;
+  static constexpr int kDefaultCallTimeout = 120'000;
   static constexpr std::int64_t kDefaultMaxReplySize = std::int64_t{64} << 20;
 
   // Clears the function (method name and parameters) after a call that returned, fault or
@@ -28,8 +29,9 @@ class TRpcCaller : public TRpcClientParser {
   // Posts an already written request document and parses the reply.
   RpcResultPtr Execute(const std::string& request);
   // The HTTP exchange alone: the reply body. Raises the transport's exceptions (connection,
-  // HTTP status, TLS), EXmlRpcError for a host name or end point that would change the
-  // request, and for a reply larger than MaxReplySize.
+  // HTTP status, TLS; EIdCallTimeout once CallTimeout has passed), EXmlRpcError for a host
+  // name or end point that would change the request, and for a reply larger than
+  // MaxReplySize.
   std::string Post(const std::string& request);
   // "http://host[:port]endpoint" (or https), the port left out when it is the scheme's own
   // and an IPv6 address in brackets.
@@ -59,6 +61,9 @@ class TRpcCaller : public TRpcClientParser {
   // Milliseconds; 0 waits for ever.
   int ConnectTimeout = kDefaultConnectTimeout;
   int ReadTimeout = kDefaultReadTimeout;
+  // Milliseconds for the whole exchange: name lookup, connect, TLS handshake, request and
+  // reply, however many waits and bytes they take; 0 sets no limit.
+  int CallTimeout = kDefaultCallTimeout;
   std::int64_t MaxReplySize = kDefaultMaxReplySize;
   // Borrowed; sees every byte of each connection a call makes (TLS already taken off), for
   // tracing. None by default, and then no byte is copied for it.

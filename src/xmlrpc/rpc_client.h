@@ -88,6 +88,10 @@ class TRPCClient {
   void setConnectTimeout(int value) { caller_->ConnectTimeout = value; }
   int getReadTimeout() const { return caller_->ReadTimeout; }
   void setReadTimeout(int value) { caller_->ReadTimeout = value; }
+  // Milliseconds one call may take in all, from the name lookup to the reply's last byte
+  // (120 s by default; 0 for no limit). A call that takes longer raises EIdCallTimeout.
+  int getCallTimeout() const { return caller_->CallTimeout; }
+  void setCallTimeout(int value) { caller_->CallTimeout = value; }
   // Replies larger than this raise instead of filling memory.
   std::int64_t getMaxReplySize() const { return caller_->MaxReplySize; }
   void setMaxReplySize(std::int64_t value) { caller_->MaxReplySize = value; }

@@ -1,5 +1,5 @@
-// What support staff lean on: --version, --verbose traces, --connect-timeout and the hints
-// after a failure.
+// What support staff lean on: --version, --verbose traces, --connect-timeout, --max-time and
+// the hints after a failure.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -32,7 +32,7 @@ Outcome runTdrpc(const std::vector<std::string>& arguments,
   return run;
 }
 
-TEST(TdrpcArguments, ConnectTimeoutInSecondsBecomesWholeMilliseconds) {
+TEST(TdrpcArguments, SecondsBecomeWholeMilliseconds) {
   const struct {
     const char* text;
     int milliseconds;
@@ -40,12 +40,17 @@ TEST(TdrpcArguments, ConnectTimeoutInSecondsBecomesWholeMilliseconds) {
                   {"1.0005", 1001}, {"3.000", 3000}, {"86400", 86400000}};
   for (const auto& item : accepted) {
     SCOPED_TRACE(item.text);
-    EXPECT_EQ(parseConnectTimeout(item.text), item.milliseconds);
+    EXPECT_EQ(parseSeconds(item.text, "--max-time"), item.milliseconds);
   }
   for (const char* text : {"0", "0.000", "", ".", "-1", "+1", "1e3", " 1", "1,5", "1.2.3",
                            "86400.001", "99999999999999999999"}) {
     SCOPED_TRACE(text);
-    EXPECT_THROW(parseConnectTimeout(text), UsageError);
+    try {
+      parseSeconds(text, "--connect-timeout");
+      ADD_FAILURE() << "accepted";
+    } catch (const UsageError& error) {
+      EXPECT_EQ(std::string(error.what()).rfind("--connect-timeout wants seconds", 0), 0u);
+    }
   }
 }
 

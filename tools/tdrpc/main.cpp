@@ -37,7 +37,8 @@ Passwords may come from TDRPC_PASSWORD and TDRPC_PROXY_PASSWORD instead of the c
 
 --verbose writes the HTTP exchange to stderr: "> " before the request's head and XML, "< "
 before the reply's, with the credentials of Authorization and Proxy-Authorization masked.
---connect-timeout takes seconds (fractions allowed, default 10).
+--connect-timeout takes seconds (fractions allowed, default 10); so does --max-time, the
+limit of the whole call from name lookup to the reply's last byte (default 120).
 
 Output: the result in readable lines, or with --json as one JSON value (base64 and dates as
 {"base64": ...} and {"dateTime.iso8601": ...}).
@@ -55,6 +56,7 @@ struct Options {
   bool insecure = false;
   bool verbose = false;
   std::string connectTimeout;
+  std::string maxTime;
   std::string caCertificate;
   std::string url;
   std::string method;
@@ -77,7 +79,10 @@ void configure(td::TRPCClient& client, Options& options, CLI::App& app) {
   client.setSSLVerifyServer(!options.insecure);
   client.setSSLRootCertFile(options.caCertificate);
   if (app.count("--connect-timeout") > 0) {
-    client.setConnectTimeout(td::tdrpc::parseConnectTimeout(options.connectTimeout));
+    client.setConnectTimeout(td::tdrpc::parseSeconds(options.connectTimeout, "--connect-timeout"));
+  }
+  if (app.count("--max-time") > 0) {
+    client.setCallTimeout(td::tdrpc::parseSeconds(options.maxTime, "--max-time"));
   }
 
   if (app.count("--password") == 0) options.password = fromEnvironment("TDRPC_PASSWORD");
@@ -144,6 +149,7 @@ int main(int argc, char** argv) {
   app.add_flag("--insecure", options.insecure, "do not check the https server's certificate");
   app.add_option("--connect-timeout", options.connectTimeout,
                  "seconds to wait for the connection (default 10)");
+  app.add_option("--max-time", options.maxTime, "seconds the whole call may take (default 120)");
   app.add_flag("--verbose", options.verbose, "write the HTTP exchange to stderr");
   app.set_version_flag("--version", "tdrpc " TD_VERSION, "print the version and exit");
   app.add_option("URL", options.url, "service URL")->required();
@@ -164,6 +170,9 @@ int main(int argc, char** argv) {
     configure(client, options, app);
   } catch (const td::Exception& error) {
     std::cerr << "tdrpc: " << error.what() << "\nRun tdrpc --help for the usage.\n";
+    return kFailure;
+  } catch (const std::exception& error) {
+    std::cerr << "tdrpc: " << error.what() << "\n";
     return kFailure;
   }
 
@@ -190,7 +199,8 @@ int main(int argc, char** argv) {
       std::cout << td::tdrpc::toText(*result);
     }
     return kValue;
-  } catch (const td::Exception& error) {
+  } catch (const std::exception& error) {
+    // Out of memory or any other failure below: a message and status 2, never an abort.
     trace.flush();
     std::cerr << "tdrpc: " << error.what() << "\n";
     const std::string hint = td::tdrpc::failureHint(error, callTarget(client, app));

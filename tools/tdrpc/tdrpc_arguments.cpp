@@ -292,11 +292,10 @@ void addParameter(TRPCClient& client, std::string_view parameter) {
   }
 }
 
-int parseConnectTimeout(std::string_view seconds) {
+int parseSeconds(std::string_view seconds, std::string_view option) {
   const auto bad = [&] {
-    return UsageError("--connect-timeout wants seconds greater than 0 and at most " +
-                      std::to_string(kMaxConnectTimeoutSeconds) + ", not \"" +
-                      std::string(seconds) + "\"");
+    return UsageError(std::string(option) + " wants seconds greater than 0 and at most " +
+                      std::to_string(kMaxSeconds) + ", not \"" + std::string(seconds) + "\"");
   };
   const std::size_t point = seconds.find('.');
   const std::string_view whole = seconds.substr(0, point);
@@ -305,9 +304,8 @@ int parseConnectTimeout(std::string_view seconds) {
   const bool digitsOnly = std::all_of(whole.begin(), whole.end(), ascii::isDigit) &&
                           std::all_of(fraction.begin(), fraction.end(), ascii::isDigit);
   if (!digitsOnly || (whole.empty() && fraction.empty())) throw bad();
-  const auto wholeSeconds = whole.empty()
-                                ? std::optional<std::int64_t>(0)
-                                : ascii::parseDecimal(whole, 0, kMaxConnectTimeoutSeconds);
+  const auto wholeSeconds =
+      whole.empty() ? std::optional<std::int64_t>(0) : ascii::parseDecimal(whole, 0, kMaxSeconds);
   if (!wholeSeconds) throw bad();
   // Thousandths count as they are; any smaller part rounds up to the next millisecond.
   std::int64_t milliseconds = *wholeSeconds * 1000;
@@ -321,7 +319,7 @@ int parseConnectTimeout(std::string_view seconds) {
       break;
     }
   }
-  if (milliseconds <= 0 || milliseconds > std::int64_t{kMaxConnectTimeoutSeconds} * 1000) {
+  if (milliseconds <= 0 || milliseconds > std::int64_t{kMaxSeconds} * 1000) {
     throw bad();
   }
   return static_cast<int>(milliseconds);

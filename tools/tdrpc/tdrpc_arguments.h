@@ -38,10 +38,11 @@ bool isValidMethodName(std::string_view name);
 // UsageError naming the parameter when it does not convert.
 void addParameter(TRPCClient& client, std::string_view parameter);
 
-// --connect-timeout SECONDS: a number greater than 0, fractions allowed ("2.5"), as whole
-// milliseconds rounded up, so that no short wait turns into the facade's 0 (waiting for ever).
-// Raises UsageError for anything else and for more than kMaxConnectTimeoutSeconds.
-inline constexpr int kMaxConnectTimeoutSeconds = 86400;
-int parseConnectTimeout(std::string_view seconds);
+// The SECONDS of --connect-timeout and --max-time: a number greater than 0, fractions allowed
+// ("2.5"), as whole milliseconds rounded up, so that no short wait turns into the facade's 0
+// (no limit). Raises UsageError naming the option for anything else and for more than
+// kMaxSeconds.
+inline constexpr int kMaxSeconds = 86400;
+int parseSeconds(std::string_view seconds, std::string_view option);
 
 }  // namespace td::tdrpc

@@ -73,6 +73,11 @@ std::string failureHint(const std::exception& error, const CallTarget& target) {
            " did not answer in time: check the host and port, or wait longer with "
            "--connect-timeout SECONDS";
   }
+  if (dynamic_cast<const EIdCallTimeout*>(&error) != nullptr) {
+    return connectionTarget(target) +
+           " answered too slowly: check the server's load and the network, or wait longer with "
+           "--max-time SECONDS";
+  }
   return {};
 }
 
