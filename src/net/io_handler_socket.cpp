@@ -66,10 +66,12 @@ void TIdIOHandlerSocket::ConnectTo(const std::string& host, int port, const std:
     } else if (TIdAntiFreezeBase::HookInUse()) {
       own = kAntiFreezeConnectTimeoutMs;
     }
+    const int wait = Deadline().Clamp(own);
     try {
-      binding_->ConnectWithTimeout(Deadline().Clamp(own));
+      binding_->ConnectWithTimeout(wait);
     } catch (const EIdConnectTimeout&) {
-      CheckDeadline();  // the call's time is up, not only the connect's
+      // Cut short by the deadline: the call's time is up, not only the connect's.
+      if (own < 0 || wait < own) throw EIdCallTimeout(Deadline().LimitMs());
       throw;
     }
   } else if (timeout != -1 && timeout != 0) {

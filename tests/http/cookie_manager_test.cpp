@@ -179,6 +179,43 @@ TEST(CookieStore, AssignCopiesTheFieldsBothFormsHave) {
   EXPECT_EQ(richer.CommentURL, "http://c.example/");
 }
 
+// Lifetimes no date can name end at the last one; a negative Max-Age removes the cookie; an
+// expiry that is no date counts as passed. None of them fails the reply.
+TEST(CookieStore, LifetimesOutOfRangeAreCutOrExpired) {
+  const struct {
+    const char* attributes;
+    bool kept;
+  } cases[] = {
+      {"Max-Age=99999999999999", true},
+      {"Max-Age=9223372036854775807", true},
+      {"Max-Age=99999999999999999999999999", true},
+      {"Max-Age=-1", false},
+      {"Max-Age=-99999999999999999999999999", false},
+      {"Max-Age=12x", true},  // no Max-Age: a cookie for the session
+      {"Expires=Fri, 31 Dec 9999 23:59:59 GMT", true},
+      {"Expires=Fri, 31 Dec 99999 23:59:59 GMT", false},
+      {"Expires=Fri, 31 Dec 9999 99:99:99 -2359", false},
+      {"Expires=Fri, 31 Dec 2000000000 23:59:59 GMT", false},
+  };
+  for (const auto& c : cases) {
+    for (const bool second : {false, true}) {
+      const std::string text = std::string("a=b; path=/; ") + c.attributes;
+      SCOPED_TRACE(text + (second ? " (Set-Cookie2)" : ""));
+      TIdCookieManager manager;
+      if (second) {
+        EXPECT_NO_THROW(manager.StoreCookie2(text + "; Version=1", "example.org"));
+      } else {
+        EXPECT_NO_THROW(manager.StoreCookie(text, "example.org"));
+      }
+      EXPECT_EQ(header(manager, "http://example.org/"), c.kept ? "a=b" : "");
+    }
+  }
+  TIdCookieRFC2109 cookie;
+  cookie.SetCookieText("a=b; Max-Age=99999999999999");
+  EXPECT_GT(cookie.MaxAge, 200'000'000'000LL);  // close to 8000 years
+  EXPECT_LT(cookie.MaxAge, 99999999999999LL);
+}
+
 TEST(CookieStore, RefusedCookiesAndBrokenPortLists) {
   TIdCookieManager manager;
   manager.OnNewCookie = [](TIdCookieManager&, TIdNetscapeCookie& cookie, bool& accept) {
@@ -187,6 +224,9 @@ TEST(CookieStore, RefusedCookiesAndBrokenPortLists) {
   manager.StoreCookie("tracker=1; path=/", "example.org");
   EXPECT_NO_THROW(manager.StoreCookie2("bad=1; path=/; Port=\"80,x\"", "example.org"));
   manager.StoreCookie2("good=1; path=/; Port=\"8080\"", "example.org");
+  // A name or value that would break the Cookie header's line.
+  manager.StoreCookie("cr=1\rX-Injected: 1; path=/", "example.org");
+  manager.StoreCookie(std::string("nul=a\0b; path=/", 16), "example.org");
   EXPECT_EQ(header(manager, "http://example.org/"), "good=1");
 
   TIdCookieRFC2965 cookie;
@@ -195,10 +235,12 @@ TEST(CookieStore, RefusedCookiesAndBrokenPortLists) {
 
 TEST(CookieStore, RepliesFillTheStoreOfTheHttpClient) {
   using Server = test::LoopbackServer;
+  // The lifetime no date can name once failed the call with "Invalid date-time value".
   const std::string reply =
       "HTTP/1.1 200 OK\r\nSet-Cookie: session=abc; path=/\r\nSet-Cookie2: v=2; Version=1; "
       "path=/rpc\r\nSet-Cookie: wide=1; path=/; domain=.0.0.1\r\nContent-Length: 2\r\n"
-      "Connection: close\r\n\r\nok";
+      "Set-Cookie: long=1; Max-Age=99999999999999\r\nSet-Cookie2: long2=1; "
+      "Max-Age=-99999999999999999999\r\nConnection: close\r\n\r\nok";
   Server server({Server::Script().expect("<call/>").send(reply),
                  Server::Script().expect("<call/>").send(reply)});
   TIdHTTP http;
@@ -211,7 +253,8 @@ TEST(CookieStore, RepliesFillTheStoreOfTheHttpClient) {
     EXPECT_EQ(response.dataString(), "ok");
   }
   ASSERT_NE(http.CookieManager(), nullptr);
-  EXPECT_EQ(http.CookieManager()->CookieCollection().Count(), 2u);
+  http.CookieManager()->DropExpired();
+  EXPECT_EQ(http.CookieManager()->CookieCollection().Count(), 3u);
   EXPECT_EQ(server.received(0).find("Cookie:"), std::string::npos);
   EXPECT_NE(server.received(1).find("\r\nCookie: v=2; session=abc\r\n"), std::string::npos)
       << server.received(1);

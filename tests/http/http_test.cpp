@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "codec/base64.h"
+#include "net/deadline.h"
 #include "net/net_exception.h"
 #include "support/loopback_server.h"
 #include "tls/ssl_io_handler.h"
@@ -281,6 +282,9 @@ TEST_F(HttpPost, StatusLinesAndBodies) {
       {"until close", reply("200 OK", "", "read until the peer closes"),
        "read until the peer closes"},
       {"length zero", reply("200 OK", "Content-Length: 0\r\n", ""), ""},
+      // Only a partial reply's Content-Range means something.
+      {"Content-Range on a 200 that is no range",
+       reply("200 OK", "Content-Range: bytes x-y/z\r\nContent-Length: 2\r\n", "ok"), "ok"},
       {"no content", reply("204 No Content", "Content-Length: 5\r\n", "12345"), ""},
   };
   for (const auto& c : cases) {
@@ -439,16 +443,86 @@ TEST_F(HttpPost, ServerClosingRightAfterItsReplyIsNoUndefinedSituation) {
   EXPECT_EQ(post(url(server)), "complete");
 }
 
-TEST_F(HttpPost, TimeoutsComeBackAfterAFailedErrorBody) {
+// An error's body is read for 64 KiB or ErrorBodyTimeout at most, whichever comes first:
+// what arrived by then is the BodyText, and the connection is closed instead of drained.
+TEST_F(HttpPost, ErrorBodiesAreReadWithinTheirWindow) {
   http_.SetReadTimeout(1500);
-  // The error body never completes: reading it fails with the short error-body timeout.
-  LoopbackServer server(
-      Script()
-          .expect("<call/>")
-          .send(reply("500 Internal Server Error", "Content-Length: 10\r\n", "abc"))
-          .end(Ending::Hold));
-  EXPECT_THROW(post(url(server)), EIdReadTimeout);
-  EXPECT_EQ(http_.ReadTimeout(), 1500);
+  http_.ErrorBodyTimeout = 300;
+  const std::string status = "500 Internal Server Error";
+  struct Case {
+    const char* name;
+    Script script;
+    std::string start;  // what the body text begins with; the rest is filler
+    char filler;
+  };
+  const Case cases[] = {
+      {"endless", Script().expect("<call/>").send(reply(status, "", "")).sendForever("eeee"), "",
+       'e'},
+      // Each byte comes well within the read timeout; only the window ends it.
+      {"trickling", Script().expect("<call/>").send(reply(status, "", "abc")).sendForever("x", 100),
+       "abc", 'x'},
+      {"declared, never complete",
+       Script()
+           .expect("<call/>")
+           .send(reply(status, "Content-Length: 100\r\n", "abc"))
+           .sendForever("x", 1000),
+       "abc", 'x'},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoopbackServer server(c.script);
+    EXPECT_EQ(statusOf([&] { post(url(server)); }), 500);
+    EXPECT_EQ(body_.substr(0, c.start.size()), c.start);
+    EXPECT_LE(body_.size(), 64u * 1024);
+    EXPECT_EQ(body_.find_first_not_of(c.filler, c.start.size()), std::string::npos) << body_;
+    if (std::string(c.name) == "endless") {
+      EXPECT_EQ(body_.size(), 64u * 1024);
+    }
+    EXPECT_TRUE(server.clientLeftEarly()) << "the rest of the body was drained";
+    EXPECT_EQ(http_.ReadTimeout(), 1500);
+    EXPECT_FALSE(http_.Deadline().IsSet());
+  }
+}
+
+// The connection's deadline ends the call wherever it is: connect, head, body; bytes that
+// keep coming, each well within the read timeout, do not hold it.
+TEST_F(HttpPost, TheDeadlineEndsTheCallWhateverThePeerDoes) {
+  http_.SetReadTimeout(0);  // no limit of its own on any read
+  const std::string head = "HTTP/1.0 200 OK\r\n";
+  struct Case {
+    const char* name;
+    Script script;
+  };
+  const Case cases[] = {
+      {"silent", Script().expect("<call/>").end(Ending::Hold)},
+      {"trickling head", Script().expect("<call/>").send(head).sendForever("X", 100)},
+      {"trickling body", Script()
+                             .expect("<call/>")
+                             .send(head + "Content-Length: 99999\r\n\r\n")
+                             .sendForever("b", 100)},
+      {"endless header lines", Script().expect("<call/>").send(head).sendForever("A: b\r\n", 100)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoopbackServer server(c.script);
+    http_.SetDeadline(TIdDeadline::After(1000));
+    try {
+      post(url(server));
+      ADD_FAILURE() << "no error";
+    } catch (const EIdCallTimeout& error) {
+      EXPECT_EQ(error.what(), "The call to 127.0.0.1:" + std::to_string(server.port()) +
+                                  " took longer than 1 second.");
+    }
+    EXPECT_FALSE(http_.IsConnected());
+  }
+
+  // A connect that the peer never completes, without a connect timeout of its own.
+  test::UnansweredPort unanswered;
+  if (!unanswered.pending()) GTEST_SKIP() << "the loopback backlog did not fill";
+  http_.ConnectTimeout = 0;
+  http_.SetDeadline(TIdDeadline::After(300));
+  EXPECT_THROW(post("http://127.0.0.1:" + std::to_string(unanswered.port()) + "/x"),
+               EIdCallTimeout);
 }
 
 TEST_F(HttpPost, BrokenRepliesRaiseInsteadOfLookingComplete) {
@@ -464,6 +538,16 @@ TEST_F(HttpPost, BrokenRepliesRaiseInsteadOfLookingComplete) {
   const Case cases[] = {
       {"body cut short", reply("200 OK", "Content-Length: 10\r\n", "abc"),
        "The connection closed after 3 of 10 bytes of the reply body"},
+      {"chunked body cut short", reply("200 OK", "Transfer-Encoding: chunked\r\n", "5\r\nab"),
+       "The connection closed after 2 of 5 bytes of the reply body"},
+      {"chunked body without its last chunk",
+       reply("200 OK", "Transfer-Encoding: chunked\r\n", "2\r\nab\r\n"),
+       "Connection Closed Gracefully."},
+      // A head that ends before its blank line, also inside a line, is no reply.
+      {"head cut inside a line", "HTTP/1.1 200 OK\r\nContent-Ty", "Connection Closed Gracefully."},
+      {"head cut after a line", "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\n",
+       "Connection Closed Gracefully."},
+      {"status line cut", "HTTP/1.1 200", "Connection Closed Gracefully."},
       {"length that is no number", reply("200 OK", "Content-Length: 1x\r\n", "a"),
        "The reply's Content-Length \"1x\" is not a length"},
       {"negative length", reply("200 OK", "Content-Length: -5\r\n", "a"),

@@ -17,6 +17,7 @@ constexpr int kAcceptLimitMs = 30000;
 constexpr int kWaitForLimitMs = 10000;
 constexpr int kFinishLimitMs = 10000;
 constexpr int kSendLimitMs = 10000;
+constexpr int kForeverLimitMs = 30000;
 
 int countEntries(const char* directory) {
   DIR* dir = ::opendir(directory);
@@ -38,7 +39,8 @@ LoopbackServer::LoopbackServer(std::vector<Script> scripts, Loopback loopback)
     : scripts_(std::move(scripts)),
       listener_(0, true, 16, loopback),
       captured_(scripts_.size()),
-      finished_(scripts_.size(), false) {
+      finished_(scripts_.size(), false),
+      leftEarly_(scripts_.size(), false) {
   int pipeEnds[2];
   if (::pipe2(pipeEnds, O_CLOEXEC) != 0) throw std::runtime_error("loopback server: no pipe");
   wakeRead_ = pipeEnds[0];
@@ -67,9 +69,20 @@ std::string LoopbackServer::receivedSoFar(std::size_t connection) {
   return connection < captured_.size() ? captured_[connection] : std::string();
 }
 
+bool LoopbackServer::clientLeftEarly(std::size_t connection) {
+  received(connection);
+  std::lock_guard lock(mutex_);
+  return connection < leftEarly_.size() && leftEarly_[connection];
+}
+
 std::size_t LoopbackServer::acceptedCount() {
   std::lock_guard lock(mutex_);
   return accepted_;
+}
+
+bool LoopbackServer::stopping() {
+  pollfd wake{wakeRead_, POLLIN, 0};
+  return ::poll(&wake, 1, 0) > 0;
 }
 
 int LoopbackServer::waitFor(int fd, short events, int timeoutMs) {
@@ -122,6 +135,18 @@ void LoopbackServer::serve(int client, std::size_t index) {
     pause(client, index, chunk.pauseBeforeMs);
     open = sendAll(client, index, chunk.bytes);
   }
+  if (script.forever) {
+    const auto limit =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kForeverLimitMs);
+    while (open && !stopping() && std::chrono::steady_clock::now() < limit) {
+      open = pause(client, index, script.forever->pauseBeforeMs) &&
+             sendAll(client, index, script.forever->bytes);
+    }
+  }
+  if (!open) {
+    std::lock_guard lock(mutex_);
+    leftEarly_[index] = true;
+  }
   switch (script.ending) {
     case Ending::Close:
       ::shutdown(client, SHUT_WR);
@@ -168,17 +193,17 @@ bool LoopbackServer::sendAll(int client, std::size_t index, const std::string& b
   return true;
 }
 
-void LoopbackServer::pause(int client, std::size_t index, int milliseconds) {
+bool LoopbackServer::pause(int client, std::size_t index, int milliseconds) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
   bool open = true;
   while (true) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                           deadline - std::chrono::steady_clock::now())
                           .count();
-    if (left <= 0) return;
+    if (left <= 0) return open;
     // Once the client has closed, only the time is left to wait.
     const int events = waitFor(open ? client : -1, POLLIN, static_cast<int>(left));
-    if (events < 0) return;
+    if (events < 0) return open;
     if (events > 0 && open) open = readSome(client, index);
   }
 }

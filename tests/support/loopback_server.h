@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,9 +58,16 @@ class LoopbackServer {
       ending = how;
       return *this;
     }
+    // After the chunks, sends these bytes again and again (each time after the pause) until
+    // the client closes, for at most 30 s: a peer that never stops talking.
+    Script& sendForever(std::string bytes, int pauseBeforeMs = 0) {
+      forever = Chunk{std::move(bytes), pauseBeforeMs};
+      return *this;
+    }
 
     std::string waitFor;
     std::vector<Chunk> chunks;
+    std::optional<Chunk> forever;
     Ending ending = Ending::Close;
   };
 
@@ -76,6 +84,9 @@ class LoopbackServer {
   // What the given connection has captured so far, without waiting.
   std::string receivedSoFar(std::size_t connection = 0);
   std::size_t acceptedCount();
+  // Whether the client closed the given connection before the script had sent everything
+  // (for a sendForever script: at all), once that connection has ended (waits as received).
+  bool clientLeftEarly(std::size_t connection = 0);
 
  private:
   void run();
@@ -83,10 +94,13 @@ class LoopbackServer {
   // Waits for events on fd (up to timeoutMs, -1 without limit) or the stop signal: the
   // returned revents, 0 on timeout, -1 when stopping.
   int waitFor(int fd, short events, int timeoutMs);
+  // Whether the destructor has asked the thread to stop.
+  bool stopping();
   // Reads what is there into the capture; false once the client has closed or failed.
   bool readSome(int client, std::size_t index);
   bool sendAll(int client, std::size_t index, const std::string& bytes);
-  void pause(int client, std::size_t index, int milliseconds);
+  // False once the client has closed.
+  bool pause(int client, std::size_t index, int milliseconds);
   void drainUntilClosed(int client, std::size_t index, int quietMs, int limitMs);
 
   std::vector<Script> scripts_;
@@ -98,6 +112,7 @@ class LoopbackServer {
   std::condition_variable changed_;
   std::vector<std::string> captured_;
   std::vector<bool> finished_;
+  std::vector<bool> leftEarly_;
   std::size_t accepted_ = 0;
   std::thread thread_;
 };

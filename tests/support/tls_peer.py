@@ -18,8 +18,14 @@ Modes (after the handshake):
   reset        abort the connection with a reset
   https        answer HTTP POSTs until stopped: "<reply>" + body + "</reply>|cookie=" + the
                request's Cookie header, setting the secure cookie "session=s1"
+  reply        read one HTTP request (its head and Content-Length body), send --reply
+               (with backslash escapes), then end the way --then says:
+               close-notify, plain-eof (close without close_notify), endless (the --fill
+               bytes, random ones when there are none, again and again until the client
+               closes) or trickle (one byte of --fill every 100 ms until the client closes)
 """
 import argparse
+import os
 import select
 import socket
 import ssl
@@ -37,6 +43,9 @@ def main():
     parser.add_argument("--mode", default="echo")
     parser.add_argument("--tls13-only", action="store_true")
     parser.add_argument("--host", default="127.0.0.1")
+    parser.add_argument("--reply", default="")
+    parser.add_argument("--then", default="close-notify")
+    parser.add_argument("--fill", default="")
     args = parser.parse_args()
 
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
@@ -68,7 +77,10 @@ def main():
     tls = context.wrap_bio(incoming, outgoing, server_side=True)
     try:
         if handshake(connection, tls, incoming, outgoing):
-            serve(args.mode, connection, tls, incoming, outgoing, requested["name"])
+            if args.mode == "reply":
+                serve_reply(args, connection, tls, incoming, outgoing)
+            else:
+                serve(args.mode, connection, tls, incoming, outgoing, requested["name"])
     except (OSError, ssl.SSLError):
         pass
     finally:
@@ -144,6 +156,57 @@ def close_notify(connection, tls, outgoing):
     except ssl.SSLWantReadError:
         pass
     flush(connection, outgoing)
+
+
+def unescape(text):
+    return text.encode("latin-1").decode("unicode_escape").encode("latin-1")
+
+
+def read_request(connection, tls, incoming):
+    """Reads one request: its head and as many body bytes as its Content-Length says."""
+    data = b""
+    deadline = time.monotonic() + WAIT_LIMIT
+    while time.monotonic() < deadline:
+        head, found, body = data.partition(b"\r\n\r\n")
+        if found:
+            length = 0
+            for line in head.split(b"\r\n")[1:]:
+                name, _, value = line.partition(b":")
+                if name.strip().lower() == b"content-length":
+                    length = int(value.strip() or b"0")
+            if len(body) >= length:
+                return
+        try:
+            data += tls.read(65536)
+        except ssl.SSLWantReadError:
+            more = connection.recv(65536)
+            if not more:
+                return
+            incoming.write(more)
+
+
+def serve_reply(args, connection, tls, incoming, outgoing):
+    read_request(connection, tls, incoming)
+    if args.reply:
+        connection.sendall(record(tls, outgoing, unescape(args.reply)))
+    fill = unescape(args.fill)
+    deadline = time.monotonic() + WAIT_LIMIT
+    if args.then == "close-notify":
+        close_notify(connection, tls, outgoing)
+        wait_for_close(connection)
+    elif args.then == "plain-eof":
+        connection.shutdown(socket.SHUT_WR)
+        wait_for_close(connection)
+    elif args.then == "endless":
+        while time.monotonic() < deadline:
+            connection.sendall(record(tls, outgoing, fill or os.urandom(16384)))
+    elif args.then == "trickle":
+        while time.monotonic() < deadline:
+            for byte in fill:
+                connection.sendall(record(tls, outgoing, bytes([byte])))
+                time.sleep(0.1)
+    else:
+        sys.exit("unknown ending " + args.then)
 
 
 def serve(mode, connection, tls, incoming, outgoing, name):
