@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "net/net_exception.h"
 #include "net/stack.h"
 #include "net/tcp_client.h"
 #include "support/loopback_server.h"
@@ -163,6 +164,51 @@ TEST_F(CallAbortTest, AStepThatCannotBeWokenIsLeftBehind) {
   EXPECT_EQ(outcome.get(), "aborted");
   release->set_value();
   EXPECT_EQ(ended.wait_for(kHangGuard), std::future_status::ready);
+}
+
+// A call carries both: whichever comes first ends it, each with its own error.
+TEST_F(CallAbortTest, TheDeadlineAndTheAbortEndTheCallTogether) {
+  TIdCallAbort abort;
+  std::future<std::string> aborted;
+  std::future<std::string> timedOut;
+  Server server({Server::Script().expect("ping").end(Server::Ending::Hold),
+                 Server::Script().expect("ping").end(Server::Ending::Hold)});
+  const auto readForEver = [&](int deadlineMs) {
+    TIdTCPClient client;
+    client.SetHost("127.0.0.1");
+    client.SetPort(server.port());
+    client.SetReadTimeout(0);
+    client.SetDeadline(TIdDeadline::After(deadlineMs));
+    client.Connect();
+    client.Write("ping");
+    client.ReadLine();
+  };
+  aborted = callUnder(abort, [&] { readForEver(30000); });
+  ASSERT_TRUE(waitUntil([&] { return server.receivedSoFar(0) == "ping"; }));
+  abort.Abort();
+  ASSERT_EQ(aborted.wait_for(kHangGuard), std::future_status::ready);
+  EXPECT_EQ(aborted.get(), "aborted: The call was aborted.");
+
+  TIdCallAbort untouched;
+  timedOut = callUnder(untouched, [&] { readForEver(300); });
+  ASSERT_EQ(timedOut.wait_for(kHangGuard), std::future_status::ready);
+  EXPECT_EQ(timedOut.get(), "other: The call took longer than 0.3 seconds.");
+
+  // A lookup stuck at a silent name server is left behind at the deadline too.
+  auto release = std::make_shared<std::promise<void>>();
+  std::shared_future<void> released = release->get_future().share();
+  try {
+    untouched.RunUnblockable(
+        [released] {
+          released.wait();
+          return std::string("too late");
+        },
+        TIdDeadline::After(100));
+    ADD_FAILURE() << "no error";
+  } catch (const EIdCallTimeout& error) {
+    EXPECT_EQ(error.LimitMs(), 100);
+  }
+  release->set_value();
 }
 
 }  // namespace

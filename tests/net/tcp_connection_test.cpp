@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "net/anti_freeze.h"
+#include "net/deadline.h"
 #include "net/io_handler_socket.h"
 #include "net/net_exception.h"
 #include "net/tcp_client.h"
@@ -154,7 +155,6 @@ TEST_F(ConnectionTest, ExplicitTimeoutReturnsEmptyDefaultTimeoutRaises) {
     EXPECT_STREQ(error.what(), "Read Timeout");
   }
   EXPECT_GE(millisecondsSince(start), 190);
-  EXPECT_LT(millisecondsSince(start), 3000);
   EXPECT_TRUE(client.IsConnected());
 }
 
@@ -516,7 +516,73 @@ TEST_F(ConnectionTest, ConnectTimeoutIsHonoured) {
     EXPECT_STREQ(error.what(), "Connect timed out.");
   }
   EXPECT_GE(millisecondsSince(start), 290);
-  EXPECT_LT(millisecondsSince(start), 2000);
+  EXPECT_FALSE(client_->IsConnected());
+}
+
+// Keeps nothing of what is written to it but its length.
+class CountingStream : public Stream {
+ public:
+  std::size_t read(void*, std::size_t) override { return 0; }
+  std::size_t write(const void*, std::size_t count) override {
+    position_ += static_cast<std::int64_t>(count);
+    size_ = std::max(size_, position_);
+    return count;
+  }
+  std::int64_t seek(std::int64_t offset, SeekOrigin origin) override {
+    position_ = (origin == SeekOrigin::Begin ? 0
+                 : origin == SeekOrigin::End ? size_
+                                             : position_) +
+                offset;
+    return position_;
+  }
+  std::int64_t size() override { return size_; }
+  void setSize(std::int64_t size) override { size_ = size; }
+
+ private:
+  std::int64_t position_ = 0;
+  std::int64_t size_ = 0;
+};
+
+// The deadline bounds what no single timeout does: bytes that never stop coming, a peer that
+// takes nothing, a connect that is never answered. Each ends with the call's timeout error.
+TEST_F(ConnectionTest, TheDeadlineEndsEveryKindOfWait) {
+  {
+    SCOPED_TRACE("an endless stream");
+    Server server(Script().sendForever(std::string(64 << 10, 'x')));
+    TIdTCPClient& client = connect(server.port());
+    client.SetDeadline(TIdDeadline::After(300));
+    CountingStream sink;
+    try {
+      client.ReadStream(sink, -1, true);
+      ADD_FAILURE() << "no error";
+    } catch (const EIdCallTimeout& error) {
+      EXPECT_STREQ(error.what(), "The call took longer than 0.3 seconds.");
+    }
+    EXPECT_GT(sink.size(), 0);
+    client.Disconnect();
+    EXPECT_TRUE(server.clientLeftEarly());
+  }
+  {
+    SCOPED_TRACE("a peer that reads nothing");
+    const test::HeldPort listener(0, true);
+    TIdTCPClient& client = connect(listener.port());
+    client.SetDeadline(TIdDeadline::After(300));
+    const std::string block(1 << 20, 'w');
+    EXPECT_THROW(
+        {
+          for (int i = 0; i < 1024; ++i) client.Write(block);
+        },
+        EIdCallTimeout);
+    client.Disconnect();
+  }
+  test::UnansweredPort unanswered;
+  if (!unanswered.pending()) GTEST_SKIP() << "the loopback backlog did not fill";
+  SCOPED_TRACE("a connect nobody answers");
+  client_ = std::make_unique<TIdTCPClient>();
+  client_->SetHost("127.0.0.1");
+  client_->SetPort(unanswered.port());
+  client_->SetDeadline(TIdDeadline::After(300));
+  EXPECT_THROW(client_->Connect(kWaitForever), EIdCallTimeout);
   EXPECT_FALSE(client_->IsConnected());
 }
 

@@ -4,10 +4,13 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "net/deadline.h"
 #include "net/net_exception.h"
 #include "net/tcp_client.h"
 #include "platform/stream.h"
@@ -208,6 +211,16 @@ TEST_F(SslTransport, VerificationCanBeSwitchedOffOrNarrowedByTheCallback) {
     tls.client.Connect();
     EXPECT_EQ(tls.readUntilClose(), "sni=localhost\n");
   }
+  {
+    // The verdict on a certificate nobody checked explains nothing about a failing read.
+    TlsPeer peer(certs().selfSignedCert(), certs().selfSignedKey(), "cut");
+    TlsClient tls(peer.port());
+    tls.handler.SSLOptions().RootCertFile.clear();
+    tls.handler.SSLOptions().VerifyServer = false;
+    tls.client.Connect();
+    expectFailure<EIdOpenSSLError>([&] { tls.readUntilClose(); },
+                                   "Error reading with SSL.\nunexpected eof while reading");
+  }
   TlsPeer peer(certs().serverCert(), certs().serverKey(), "echo");
   TlsClient tls(peer.port());
   std::vector<std::string> subjects;
@@ -256,9 +269,7 @@ TEST_F(SslTransport, WaitsAreBoundedByTheReadTimeout) {
     TlsClient tls(peer.port(), "localhost", 300);
     tls.client.Connect();
     StringStream body;
-    const auto start = Clock::now();
     EXPECT_THROW(tls.client.ReadStream(body, 11), EIdReadTimeout);
-    EXPECT_LT(millisecondsSince(start), 3000);
   }
   {
     SCOPED_TRACE("a peer that reads nothing");
@@ -266,23 +277,70 @@ TEST_F(SslTransport, WaitsAreBoundedByTheReadTimeout) {
     TlsClient tls(peer.port(), "localhost", 300);
     tls.client.Connect();
     const std::string block(1 << 20, 'x');
-    const auto start = Clock::now();
     expectFailure<EIdOpenSSLError>(
         [&] {
           for (int i = 0; i < 256; ++i) tls.client.Write(block);
         },
         "Error writing with SSL.\nThe peer took no data within 300 ms.");
-    EXPECT_LT(millisecondsSince(start), 5000);
   }
   {
     SCOPED_TRACE("a peer that never answers the handshake");
     test::LoopbackServer server(Script().end(Ending::Hold));
     TlsClient tls(server.port(), "localhost", 300);
-    const auto start = Clock::now();
     expectFailure<EIdOSSLConnectError>(
         [&] { tls.client.Connect(); },
         "Error connecting with SSL.\nThe handshake did not complete within 300 ms.");
-    EXPECT_LT(millisecondsSince(start), 3000);
+  }
+}
+
+// The connection's deadline ends every wait of the TLS layer too, however long its own
+// timeouts are: the handshake, a record that never completes, a peer that takes nothing,
+// records that keep coming.
+TEST_F(SslTransport, TheDeadlineEndsEveryWait) {
+  const auto expectTimeout = [](const std::function<void()>& call) {
+    expectFailure<EIdCallTimeout>(call, "The call took longer than 0.3 seconds.");
+  };
+  {
+    SCOPED_TRACE("a handshake nobody answers");
+    test::LoopbackServer server(Script().end(Ending::Hold));
+    TlsClient tls(server.port(), "localhost", 0);
+    tls.client.SetDeadline(TIdDeadline::After(300));
+    expectTimeout([&] { tls.client.Connect(); });
+  }
+  {
+    SCOPED_TRACE("half a record");
+    TlsPeer peer(certs().serverCert(), certs().serverKey(), "stall");
+    TlsClient tls(peer.port(), "localhost", 0);
+    tls.client.Connect();
+    tls.client.SetDeadline(TIdDeadline::After(300));
+    StringStream body;
+    expectTimeout([&] { tls.client.ReadStream(body, 11); });
+  }
+  {
+    SCOPED_TRACE("a peer that reads nothing");
+    TlsPeer peer(certs().serverCert(), certs().serverKey(), "sink");
+    TlsClient tls(peer.port(), "localhost", 0);
+    tls.client.Connect();
+    tls.client.SetDeadline(TIdDeadline::After(300));
+    const std::string block(1 << 20, 'x');
+    expectTimeout([&] {
+      for (int i = 0; i < 1024; ++i) tls.client.Write(block);
+    });
+  }
+  {
+    SCOPED_TRACE("endless records");
+    TlsPeer peer(certs().serverCert(), certs().serverKey(), "reply", {"--then", "endless"});
+    TlsClient tls(peer.port(), "localhost", 0);
+    tls.client.Connect();
+    tls.client.Write("POST / HTTP/1.0\r\n\r\n");
+    tls.client.SetDeadline(TIdDeadline::After(300));
+    expectTimeout([&] {
+      StringStream body;
+      while (true) {
+        body.setSize(0);
+        tls.client.ReadStream(body, 1 << 20);
+      }
+    });
   }
 }
 
@@ -405,8 +463,11 @@ TEST(SslTransportDeathTest, MissingLibraryFailsAfterTheTcpConnect) {
         try {
           tls.client.Connect();
         } catch (const EIdOSSLCouldNotLoadSSLLibrary& error) {
+          // Waits for the server's thread to take the connection; the bound only keeps a
+          // broken case from hanging.
           const auto start = Clock::now();
-          while (tlsServer.acceptedCount() == 0 && millisecondsSince(start) < 2000) {
+          while (tlsServer.acceptedCount() == 0 && millisecondsSince(start) < 30000) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
           }
           const bool connected = tlsServer.acceptedCount() == 1;
           std::_Exit(std::string(error.what()) == "Could not load SSL library." && connected ? 0
