@@ -113,6 +113,8 @@ TEST(TdrpcProgram, FailuresHintAtWhatToTryNext) {
                                  .expect("\r\n\r\n")
                                  .send("HTTP/1.0 407 Proxy Authentication Required\r\n"
                                        "Content-Length: 0\r\n\r\n"));
+  test::LoopbackServer trickling(
+      Script().expect("</methodCall>").send("HTTP/1.0 200 OK\r\n\r\n<?xml").sendForever(" ", 100));
   const test::HeldPort closed(0, false);
   const test::UnansweredPort unanswered;
   const auto url = [](int port, const char* path = "/RPC2") {
@@ -135,6 +137,10 @@ TEST(TdrpcProgram, FailuresHintAtWhatToTryNext) {
       {{url(closed.port()), "m"}, {"refused", closedAddress, "hint"}},
       {{"--connect-timeout", "0.3", url(unanswered.port()), "m"},
        {"Connect timed out.", unansweredAddress, "--connect-timeout"}},
+      {{"--max-time", "1", url(trickling.port()), "m"},
+       {"tdrpc: The call to 127.0.0.1:" + std::to_string(trickling.port()) +
+            " took longer than 1 second.",
+        "--max-time"}},
   };
   for (const auto& item : cases) {
     SCOPED_TRACE(item.arguments[item.arguments.size() - 2]);

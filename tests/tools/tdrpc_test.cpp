@@ -244,6 +244,90 @@ TEST(TdrpcProgram, ReplyFormsPrintAsPythonReadsThem) {
   }
 }
 
+// Replies that once passed for values, hung the call or failed it: each ends as it should,
+// with status 2 and the reason on stderr, or with the value.
+TEST(TdrpcProgram, HostileServersEndAsTheyShould) {
+  using Script = test::LoopbackServer::Script;
+  const std::string value =
+      "<?xml version=\"1.0\"?><methodResponse><params><param><value><int>7</int></value>"
+      "</param></params></methodResponse>";
+  const auto ok = [&](const std::string& headers) {
+    return "HTTP/1.0 200 OK\r\n" + headers + "Content-Length: " + std::to_string(value.size()) +
+           "\r\n\r\n" + value;
+  };
+  struct Case {
+    const char* name;
+    Script script;
+    std::vector<std::string> options;
+    int status;
+    std::string output;  // what the output starts with
+  };
+  const Case cases[] = {
+      {"head cut inside a line",
+       Script().send("HTTP/1.0 200 OK\r\nContent-Ty"),
+       {},
+       2,
+       "tdrpc: Connection Closed Gracefully.\n"},
+      {"endless error body",
+       Script().send("HTTP/1.0 500 Oops\r\n\r\n").sendForever(std::string(4096, 'e')),
+       {},
+       2,
+       "tdrpc: HTTP/1.0 500 Oops\n"},
+      {"trickling reply",
+       Script().send("HTTP/1.0 200 OK\r\n\r\n").sendForever(" ", 100),
+       {"--max-time", "0.5"},
+       2,
+       "tdrpc: The call to 127.0.0.1:PORT took longer than 0.5 seconds.\n"},
+      {"cookie for ever",
+       Script().send(ok("Set-Cookie: a=b; Max-Age=99999999999999\r\n")),
+       {},
+       0,
+       "7\n"},
+      {"Content-Range on a 200", Script().send(ok("Content-Range: bytes 0-x/y\r\n")), {}, 0, "7\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Script script = c.script;
+    test::LoopbackServer server(script.expect("</methodCall>"));
+    const std::string port = std::to_string(server.port());
+    std::vector<std::string> argv{TDRPC_BINARY};
+    argv.insert(argv.end(), c.options.begin(), c.options.end());
+    argv.insert(argv.end(), {"http://127.0.0.1:" + port + "/RPC2", "m"});
+    test::ChildProcess tdrpc(argv, {}, true);
+    const std::string output = tdrpc.readAll(30000);
+    EXPECT_EQ(tdrpc.wait(30000), c.status) << output;
+    std::string expected = c.output;
+    if (const std::size_t at = expected.find("PORT"); at != std::string::npos) {
+      expected.replace(at, 4, port);
+    }
+    EXPECT_EQ(output.substr(0, expected.size()), expected) << output;
+  }
+}
+
+// Memory running out is a failure like any other: a message and status 2, not an abort.
+// The sanitizers end the process themselves when an allocation fails, so only a build
+// without them can show it.
+TEST(TdrpcProgram, RunningOutOfMemoryIsStatusTwo) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer aborts on a failed allocation before any handler runs";
+#else
+  using Script = test::LoopbackServer::Script;
+  const std::string body = "<?xml version=\"1.0\"?><methodResponse><params><param><value>" +
+                           std::string(48 << 20, 'a') +
+                           "</value></param></params></methodResponse>";
+  test::LoopbackServer server(Script()
+                                  .expect("</methodCall>")
+                                  .send("HTTP/1.0 200 OK\r\nContent-Length: " +
+                                        std::to_string(body.size()) + "\r\n\r\n" + body));
+  test::ChildProcess tdrpc({"prlimit", "--as=" + std::to_string(160 << 20), TDRPC_BINARY,
+                            "http://127.0.0.1:" + std::to_string(server.port()) + "/RPC2", "m"},
+                           {}, true);
+  const std::string output = tdrpc.readAll(60000);
+  EXPECT_EQ(tdrpc.wait(60000), 2) << output;
+  EXPECT_EQ(output.rfind("tdrpc: ", 0), 0u) << output;
+#endif
+}
+
 // Over https the server is checked against --cacert, or the system's store; --insecure skips.
 TEST(TdrpcProgram, HttpsVerifiesTheServer) {
   const test::TestCertificates& certs = test::sharedCertificates();

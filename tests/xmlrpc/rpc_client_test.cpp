@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 
 #include "http/http.h"
 #include "net/net_exception.h"
 #include "platform/date_time.h"
 #include "support/child_process.h"
 #include "support/loopback_server.h"
+#include "support/tls_peer.h"
 #include "xmlrpc/rpc_array.h"
 #include "xmlrpc/rpc_error.h"
 #include "xmlrpc/rpc_function.h"
@@ -359,11 +361,119 @@ TEST_F(CallerEdges, EnormousReplyIsRefused) {
   }
 }
 
+// Peers that never stop: the reply head's limits, the reply cap, the error body's window and
+// the call's deadline end them the same over plain TCP and over TLS.
+class HostileReplies : public testing::TestWithParam<bool> {
+ protected:
+  struct Case {
+    const char* name;
+    std::string reply;  // sent first
+    std::string fill;   // then again and again ("" over TLS: random bytes)
+    bool trickle;       // one byte of fill every 100 ms instead
+    std::string error;  // the call's error; PORT stands for the port
+  };
+
+  // The message of what the call raised, or "no error".
+  std::string call(const Case& c) {
+    const bool tls = GetParam();
+    std::unique_ptr<LoopbackServer> plain;
+    std::unique_ptr<test::TlsPeer> secure;
+    int port = 0;
+    if (tls) {
+      const test::TestCertificates& certs = test::sharedCertificates();
+      std::vector<std::string> arguments{"--reply", escaped(c.reply),
+                                         "--fill",  escaped(c.fill),
+                                         "--then",  c.trickle ? "trickle" : "endless"};
+      secure = std::make_unique<test::TlsPeer>(certs.serverCert(), certs.serverKey(), "reply",
+                                               arguments);
+      port = secure->port();
+      client_.setSSLEnabled(true);
+      client_.setSSLRootCertFile(certs.caFile());
+    } else {
+      const std::string fill = c.fill.empty() ? std::string(16 << 10, '\x9F') : c.fill;
+      plain = std::make_unique<LoopbackServer>(
+          Script()
+              .expect("</methodCall>")
+              .send(c.reply)
+              .sendForever(c.trickle ? fill.substr(0, 1) : fill, c.trickle ? 100 : 0));
+      port = plain->port();
+    }
+    client_.setHostName("127.0.0.1");
+    client_.setHostPort(port);
+    client_.setEndPoint("/rpc");
+    client_.setReadTimeout(0);  // no wait of its own: only the limits end these calls
+    client_.setMaxReplySize(1 << 20);
+    client_.setCallTimeout(1000);
+    client_.addParam(1);
+    client_.setMethodName("m");
+    std::string message = "no error";
+    try {
+      client_.Execute();
+    } catch (const EIdHTTPProtocolException& error) {
+      message = std::string(error.what()) + " with " + std::to_string(error.BodyText().size()) +
+                " bytes of body text";
+    } catch (const Exception& error) {
+      message = error.what();
+    }
+    if (plain) {
+      EXPECT_TRUE(plain->clientLeftEarly()) << "the client read on";
+    }
+    std::string expected = c.error;
+    if (const std::size_t at = expected.find("PORT"); at != std::string::npos) {
+      expected.replace(at, 4, std::to_string(port));
+    }
+    EXPECT_EQ(message, expected);
+    return message;
+  }
+
+  static std::string escaped(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+      if (c == '\r') {
+        out += "\\r";
+      } else if (c == '\n') {
+        out += "\\n";
+      } else {
+        out += c;
+      }
+    }
+    return out;
+  }
+
+  TRPCClient client_;
+};
+
+TEST_P(HostileReplies, EndAtTheirLimitOnEveryTransport) {
+  const std::string scheme = GetParam() ? "https" : "http";
+  const Case cases[] = {
+      {"endless header lines", "HTTP/1.0 200 OK\r\n", "X-Filler: 0123456789abcdef\r\n", false,
+       "The reply head from 127.0.0.1 is longer than 200 header lines or 64 KiB"},
+      {"endless body", "HTTP/1.0 200 OK\r\n\r\n", "", false,
+       "The reply from " + scheme + "://127.0.0.1:PORT/rpc is larger than 1048576 bytes"},
+      {"endless error body", "HTTP/1.0 500 Oops\r\n\r\n", "", false,
+       "HTTP/1.0 500 Oops with 65536 bytes of body text"},
+      {"trickling body", "HTTP/1.0 200 OK\r\n\r\n<?xml", "abcdefgh", true,
+       "The call to 127.0.0.1:PORT took longer than 1 second."},
+      {"trickling head", "HTTP/1.0 200 OK\r\n", "abcdefgh", true,
+       "The call to 127.0.0.1:PORT took longer than 1 second."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    call(c);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, HostileReplies, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Tls" : "Tcp";
+                         });
+
 TEST(ClientUsage, ReadingBeforeAnyResultIsAnError) {
   TRPCClient client;
   EXPECT_EQ(client.getHostPort(), 80);
   EXPECT_EQ(client.getReadTimeout(), 30000);
   EXPECT_EQ(client.getConnectTimeout(), 10000);
+  EXPECT_EQ(client.getCallTimeout(), 120000);
   EXPECT_THROW(client.getErrorMessage(), EXmlRpcError);
   EXPECT_THROW(client.getResultAsStruct(), EXmlRpcError);
   EXPECT_THROW(client.getResult(), EXmlRpcError);
