@@ -1,7 +1,7 @@
 // Splits arbitrary URI text as the HTTP engine does, and reads it as a service URL as both
 // programs do. Splitting never fails; joining the parts again and splitting that gives the
-// same parts; a service URL that is accepted holds a usable host, port and path, and reads
-// the same once written out again.
+// same parts; a service URL that is accepted holds a usable host (a name, or an address, an
+// IPv6 one without its brackets), port and path, and reads the same once written out again.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +11,7 @@
 
 #include "http/service_url.h"
 #include "http/uri.h"
+#include "net/stack.h"
 #include "platform/ascii.h"
 
 namespace {
@@ -35,7 +36,6 @@ void checkUri(std::string_view text) {
   if (!uri.Protocol.empty() && (uri.Path.empty() || uri.Path.front() != '/')) {
     fail("an absolute URI whose path does not start with a slash");
   }
-  if (uri.Host.find(':') != std::string::npos) fail("a colon in the host");
   std::string joined;
   try {
     joined = uri.Compose(true, true);
@@ -43,10 +43,11 @@ void checkUri(std::string_view text) {
     if (!uri.Protocol.empty() && !uri.Host.empty()) fail("a URI with both parts not joined");
     return;
   }
-  // Credentials end at the first "@"; a host or port that holds another one (no lookup finds
-  // such a host, and no port reads from it) cannot be told from credentials once joined.
-  const bool strayAt = (uri.Host + uri.Port).find('@') != std::string::npos;
-  if (!strayAt && !sameParts(td::TIdURI(joined), uri)) {
+  // Credentials end at the first "@", an IPv6 address stands in brackets: a host or port that
+  // holds another "@" or a bracket of its own (no lookup finds such a host, and no port reads
+  // from it) cannot be told from those once joined.
+  const bool stray = (uri.Host + uri.Port).find_first_of("@[]") != std::string::npos;
+  if (!stray && !sameParts(td::TIdURI(joined), uri)) {
     fail("splitting the joined parts changed them");
   }
 }
@@ -60,17 +61,21 @@ void checkServiceUrl(std::string_view text) {
   }
   if (url.host.empty()) fail("a service URL without a host");
   for (const char c : url.host) {
-    if (c == ':' || c == '/' || c == '\\' || c == '@' || td::ascii::isSpaceOrControlOrDelete(c)) {
+    if (c == '/' || c == '\\' || c == '@' || td::ascii::isSpaceOrControlOrDelete(c)) {
       fail("a host that would change the request");
     }
+  }
+  if (url.host.find(':') != std::string::npos && !td::TIdStack::IsIPv6(url.host)) {
+    fail("a host with a colon that is no IPv6 address");
   }
   if (url.port < 1 || url.port > 65535) fail("a port out of range");
   if (url.endPoint.empty() || url.endPoint.front() != '/') fail("a path not starting with /");
   if (std::any_of(url.endPoint.begin(), url.endPoint.end(), td::ascii::isSpaceOrControlOrDelete)) {
     fail("a blank or control character in the path");
   }
-  const std::string again = std::string(url.https ? "https://" : "http://") + url.host + ":" +
-                            std::to_string(url.port) + url.endPoint;
+  const std::string again = std::string(url.https ? "https://" : "http://") +
+                            td::TIdURI::HostInUrl(url.host) + ":" + std::to_string(url.port) +
+                            url.endPoint;
   const td::ServiceUrl reread = td::parseServiceUrl(again, "/default");
   if (reread.host != url.host || reread.port != url.port || reread.endPoint != url.endPoint ||
       reread.https != url.https) {

@@ -213,7 +213,7 @@ void TIdCustomHTTP::PerformRequest(TIdHTTPMethod method, const std::string& url,
     origin_.clear();
     // The reply stopped somewhere in the middle: nothing of it may be read as the next one.
     Disconnect();
-    throw EIdCallTimeout(timeout.LimitMs(), uri_.Host + ":" + uri_.Port);
+    throw EIdCallTimeout(timeout.LimitMs(), TIdURI::HostInUrl(uri_.Host) + ":" + uri_.Port);
   } catch (...) {
     origin_.clear();
     if (!reply.KeepAlive()) Disconnect();
