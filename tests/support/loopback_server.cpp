@@ -135,12 +135,12 @@ void LoopbackServer::serve(int client, std::size_t index) {
     pause(client, index, chunk.pauseBeforeMs);
     open = sendAll(client, index, chunk.bytes);
   }
-  if (script.forever) {
+  if (script.endless) {
     const auto limit =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(kForeverLimitMs);
     while (open && !stopping() && std::chrono::steady_clock::now() < limit) {
-      open = pause(client, index, script.forever->pauseBeforeMs) &&
-             sendAll(client, index, script.forever->bytes);
+      open = pause(client, index, script.endless->pauseBeforeMs) &&
+             sendAll(client, index, script.endless->bytes);
     }
   }
   if (!open) {

@@ -61,13 +61,13 @@ class LoopbackServer {
     // After the chunks, sends these bytes again and again (each time after the pause) until
     // the client closes, for at most 30 s: a peer that never stops talking.
     Script& sendForever(std::string bytes, int pauseBeforeMs = 0) {
-      forever = Chunk{std::move(bytes), pauseBeforeMs};
+      endless = Chunk{std::move(bytes), pauseBeforeMs};
       return *this;
     }
 
     std::string waitFor;
     std::vector<Chunk> chunks;
-    std::optional<Chunk> forever;
+    std::optional<Chunk> endless;
     Ending ending = Ending::Close;
   };
 
