@@ -20,7 +20,7 @@ void TRpcCustomArray::checkIndex(int index) const {
 
 std::unique_ptr<TRpcArrayItem> TRpcCustomArray::newItem() const {
   auto item = std::make_unique<TRpcArrayItem>();
-  item->setOwner(containerIdentity(this));
+  item->setOwner(this);
   return item;
 }
 
@@ -40,7 +40,7 @@ TRpcArrayItem* TRpcCustomArray::GetItems(int index) const {
 
 void TRpcCustomArray::SetItems(int index, std::unique_ptr<TRpcArrayItem> item) {
   checkIndex(index);
-  replaceItem(items_[static_cast<std::size_t>(index)], std::move(item), containerIdentity(this));
+  replaceItem(items_[static_cast<std::size_t>(index)], std::move(item), this);
 }
 
 void TRpcCustomArray::AddItem(std::string_view text) {

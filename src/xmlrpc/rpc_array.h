@@ -4,13 +4,14 @@
 #include <vector>
 
 #include "xmlrpc/rpc_item.h"
+#include "xmlrpc/rpc_nesting.h"
 
 namespace td {
 
 // The ordered item list behind arrays and parameter lists. Every add appends at the end; an
 // item is in the list before its value is set, so a failing file or stream load leaves an
 // item of type dtNone behind.
-class TRpcCustomArray : public virtual IRpcCustomArray {
+class TRpcCustomArray : public virtual IRpcCustomArray, public RpcContainer {
  public:
   TRpcCustomArray() = default;
   ~TRpcCustomArray() override;

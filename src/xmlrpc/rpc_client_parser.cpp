@@ -25,6 +25,18 @@ bool isBlank(std::string_view text) {
 // A reply that cannot stand for the values it claims to hold; Parse makes it error 601.
 struct UnusableReply {};
 
+// What one value takes in the model beyond its text: the item with its allocation and its
+// slot in the container's list (with the room a growing list keeps spare), a nested array
+// or struct besides, a struct key besides.
+constexpr std::size_t kAllocation = 16;
+constexpr std::size_t kItemBytes =
+    sizeof(TRpcArrayItem) + kAllocation + 2 * sizeof(std::unique_ptr<TRpcArrayItem>);
+constexpr std::size_t kContainerBytes =
+    std::max(sizeof(TRpcArray), sizeof(TRpcStruct)) + 2 * kAllocation;
+constexpr std::size_t kKeyBytes = 2 * sizeof(std::string);
+// A text this long is given back to the heap once used instead of kept for the next one.
+constexpr std::size_t kKeptTextCapacity = std::size_t{1} << 20;
+
 }  // namespace
 
 TRpcClientParser::TRpcClientParser() : result_(std::make_shared<TRpcResult>()) {}
@@ -46,6 +58,7 @@ TRpcClientParser::Tag TRpcClientParser::classify(std::string_view name) {
       {"ARRAY", Tag::Array},
       {"PARAMS", Tag::Params},
       {"MEMBER", Tag::Member},
+      {"METHODRESPONSE", Tag::MethodResponse},
   };
   name = ascii::trim(name);
   if (name.empty()) return Tag::None;
@@ -59,8 +72,12 @@ void TRpcClientParser::reset() {
   ValueStack.clear();
   StructNames.clear();
   memberNameMarks_.clear();
-  text_.clear();
+  std::string().swap(text_);
   CurrentTag = Tag::None;
+  depth_ = 0;
+  rootIsResponse_ = false;
+  root_ = Root::NotOpen;
+  valueBytes_ = 0;
 }
 
 void TRpcClientParser::Parse(const std::string& text) {
@@ -95,33 +112,84 @@ void TRpcClientParser::Parse(const std::string& text) {
   try {
     while (Scanner->Scan()) {
       switch (Scanner->PartType) {
-        case ptStartTag:
-          StartTag(classify(Scanner->PartName));
+        case ptStartTag: {
+          const Tag tag = classify(Scanner->PartName);
+          trackRoot(ptStartTag, tag);
+          StartTag(tag);
           break;
-        case ptEndTag:
-          EndTag(classify(Scanner->PartName));
+        }
+        case ptEndTag: {
+          const Tag tag = classify(Scanner->PartName);
+          trackRoot(ptEndTag, tag);
+          EndTag(tag);
           break;
+        }
         case ptEmptyTag: {
           const Tag tag = classify(Scanner->PartName);
+          trackRoot(ptEmptyTag, tag);
           StartTag(tag);
           EndTag(tag);
           break;
         }
         case ptContent:
         case ptCData:
-          DataTag(Scanner->PartContent);
+          trackRoot(Scanner->PartType, Tag::None);
+          takeText();
           break;
         default:
           break;  // comments and processing instructions leave the text around them whole
       }
     }
-    if (!ValueStack.empty()) throw UnusableReply{};
+    // A body cut off anywhere, even between two values, has not closed its root.
+    if (!ValueStack.empty() || root_ != Root::Closed) throw UnusableReply{};
   } catch (const UnusableReply&) {
     result_->SetError(601, kInvalidPayload);
   }
 }
 
+void TRpcClientParser::trackRoot(TPartType part, Tag tag) {
+  switch (part) {
+    case ptStartTag:
+    case ptEmptyTag:
+      if (root_ == Root::NotOpen && depth_ == 0) {
+        rootIsResponse_ = tag == Tag::MethodResponse;
+        root_ = Root::Open;
+      } else if (root_ == Root::Closed) {
+        root_ = Root::Unusable;  // a second element after the root: not one reply
+      }
+      if (part == ptStartTag) {
+        ++depth_;
+      } else if (depth_ == 0 && root_ == Root::Open) {
+        // An empty root element: closed at once, and a reply only if it is "methodResponse".
+        root_ = rootIsResponse_ ? Root::Closed : Root::Unusable;
+      }
+      break;
+    case ptEndTag:
+      --depth_;
+      if (depth_ == 0 && root_ == Root::Open && rootIsResponse_ && tag == Tag::MethodResponse) {
+        root_ = Root::Closed;
+      }
+      break;
+    case ptContent:
+      if (root_ == Root::Closed && !isBlank(Scanner->PartContent)) root_ = Root::Unusable;
+      break;
+    default:  // CDATA
+      if (root_ == Root::Closed) root_ = Root::Unusable;
+      break;
+  }
+}
+
+void TRpcClientParser::charge(std::size_t bytes) {
+  valueBytes_ += bytes;
+  if (valueBytes_ > kMaxValueBytes) {
+    throw EXmlRpcError("The xml-rpc reply holds more values than fit in " +
+                       std::to_string(kMaxValueBytes >> 20) + " MiB of memory");
+  }
+}
+
 void TRpcClientParser::PushStructName(std::string_view name) {
+  // A name is kept until a member takes it as its key: it is charged as the key.
+  charge(kKeyBytes + name.size());
   StructNames.emplace_back(name);
 }
 
@@ -146,6 +214,10 @@ void TRpcClientParser::StartTag(Tag tag) {
       pushValue(std::make_shared<TRpcArray>());
       break;
     case Tag::Member:
+      if (memberNameMarks_.size() >= kMaxOpenValues) {
+        throw EXmlRpcError("The xml-rpc reply nests members more than " +
+                           std::to_string(kMaxOpenValues) + " deep");
+      }
       memberNameMarks_.push_back(StructNames.size());
       break;
     default:
@@ -160,7 +232,11 @@ void TRpcClientParser::EndTag(Tag tag) {
   // untyped value from one that holds a type element, a struct or an array.
   if (tag == CurrentTag) endText(tag);
   CurrentTag = Tag::None;
-  text_.clear();
+  if (text_.capacity() > kKeptTextCapacity) {
+    std::string().swap(text_);
+  } else {
+    text_.clear();
+  }
   switch (tag) {
     case Tag::Struct: {
       if (ValueStack.empty()) throw ListIndexError(-1, 0);
@@ -219,7 +295,7 @@ void TRpcClientParser::endText(Tag tag) {
   }
 }
 
-void TRpcClientParser::DataTag(std::string_view content) {
+void TRpcClientParser::takeText() {
   switch (CurrentTag) {
     case Tag::Name:
     case Tag::Value:
@@ -229,7 +305,12 @@ void TRpcClientParser::DataTag(std::string_view content) {
     case Tag::DateTime:
     case Tag::Base64:
     case Tag::Boolean:
-      text_.append(content);
+      // The first piece is taken over rather than copied: a text may be most of the reply.
+      if (text_.empty()) {
+        text_.swap(Scanner->PartContent);
+      } else {
+        text_.append(Scanner->PartContent);
+      }
       break;
     default:
       break;
@@ -260,6 +341,9 @@ void TRpcClientParser::storeScalar(Tag tag, std::string_view text) {
     default:
       return;
   }
+  // Strings are kept entity-encoded, which may take up to six times their text.
+  const std::size_t stored = type == dtString ? encodedEntitiesSize(text) : text.size();
+  charge(kItemBytes + stored);
   if (!ValueStack.empty()) {
     if (auto* open = std::get_if<std::shared_ptr<TRpcStruct>>(&ValueStack.back())) {
       const std::string name = PopStructName();
@@ -298,6 +382,7 @@ void TRpcClientParser::pushValue(OpenValue value) {
     throw EXmlRpcError("The xml-rpc reply nests structs and arrays more than " +
                        std::to_string(kMaxOpenValues) + " deep");
   }
+  charge(kItemBytes + kContainerBytes);
   ValueStack.push_back(std::move(value));
 }
 

@@ -18,16 +18,25 @@ namespace td {
 // "faultCode" member), error 600 for an empty reply or error 601 for a reply that is not an
 // XML-RPC document. It recognises the type elements wherever they occur and builds structs
 // and arrays from the nesting of "struct" and "array"; element names match in any letter
-// case. It does not validate the document.
+// case. It does not validate the document, but a reply counts only once its root element,
+// "methodResponse", has closed: a body cut off anywhere before is error 601.
 //
 // A value's text is all the character data of its element, CDATA sections included, joined
 // across comments and processing instructions. An element written empty ("<string/>",
 // "<value></value>") gives the empty value of its type; an empty or blank int, double,
 // boolean or date is no value at all and makes the reply unusable (error 601).
+//
+// Memory follows the reply: what the parser keeps besides the values is bounded by the
+// nesting caps below, and the values of one reply may take at most kMaxValueBytes.
 class TRpcClientParser {
  public:
-  // The most structs and arrays one reply may hold open at once.
+  // The most structs and arrays one reply may hold open at once, and the most members.
   static constexpr std::size_t kMaxOpenValues = 1000;
+  // The most memory the values of one reply may take, as the parser counts it (each item,
+  // container and struct key at what it takes in memory, each stored text at its length).
+  // It leaves room for the reply itself within 1 GiB, whatever the reply's shape: a reply
+  // under the transport's 64 MiB cap may otherwise make 30 bytes of values of every byte.
+  static constexpr std::size_t kMaxValueBytes = std::size_t{512} << 20;
 
   TRpcClientParser();
   virtual ~TRpcClientParser();
@@ -35,12 +44,15 @@ class TRpcClientParser {
   TRpcClientParser& operator=(const TRpcClientParser&) = delete;
 
   // Parses one reply body and leaves the outcome in RpcResult(); every parse starts afresh.
-  // Gives error 601 for an empty or blank int, double, boolean or date and for a struct or
-  // array still open at the end of the parameters or of the reply. Raises ConversionError
-  // (or a date error) for a value that does not convert, EXmlRpcError for a fault struct
-  // without a text or with a code that is not an integer and for values nested more than
-  // kMaxOpenValues deep, and ListIndexError for a struct member without a name or an end tag
-  // of a struct or array that is not open. The result then stays as it was at that moment.
+  // Gives error 601 for an empty or blank int, double, boolean or date, for a struct or
+  // array still open at the end of the parameters or of the reply, and for a body that does
+  // not end with the close of its root element "methodResponse" (blanks, comments and
+  // processing instructions may follow it). Raises ConversionError (or a date error) for a
+  // value that does not convert, EXmlRpcError for a fault struct without a text or with a
+  // code that is not an integer, for values or members nested more than kMaxOpenValues deep
+  // and for values past kMaxValueBytes, and ListIndexError for a struct member without a
+  // name or an end tag of a struct or array that is not open. The result then stays as it
+  // was at that moment.
   void Parse(const std::string& text);
 
   RpcResultPtr RpcResult() const { return result_; }
@@ -64,15 +76,23 @@ class TRpcClientParser {
     Struct,
     Array,
     Params,
-    Member
+    Member,
+    MethodResponse
   };
   using OpenValue = std::variant<std::shared_ptr<TRpcStruct>, std::shared_ptr<TRpcArray>>;
 
+  // Where the body stands with its root element. It counts as a reply only when it ends
+  // Closed; Unusable is a root other than "methodResponse", or anything but blanks, comments
+  // and processing instructions after it.
+  enum class Root { NotOpen, Open, Closed, Unusable };
+
   static Tag classify(std::string_view name);
   void reset();
+  void trackRoot(TPartType part, Tag tag);
+  void takeText();
+  void charge(std::size_t bytes);
   void StartTag(Tag tag);
   void EndTag(Tag tag);
-  void DataTag(std::string_view content);
   void endText(Tag tag);
   void storeScalar(Tag tag, std::string_view text);
   void pushValue(OpenValue value);
@@ -89,6 +109,12 @@ class TRpcClientParser {
 
   // The text read since CurrentTag began, while it is a name, a value or a type element.
   std::string text_;
+  // Elements open in the body, whether its root is "methodResponse", and the root's state.
+  std::int64_t depth_ = 0;
+  bool rootIsResponse_ = false;
+  Root root_ = Root::NotOpen;
+  // What the values built so far take, as kMaxValueBytes counts it.
+  std::size_t valueBytes_ = 0;
   std::vector<std::size_t> memberNameMarks_;  // StructNames' size when each open member began
   std::shared_ptr<TRpcResult> result_;
 };

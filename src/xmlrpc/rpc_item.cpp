@@ -12,7 +12,24 @@ void TRpcCustomItem::requireType(TDataType expected, const char* message) const 
   if (dataType_ != expected) throw EXmlRpcError(message);
 }
 
+TRpcCustomItem::~TRpcCustomItem() {
+  countHold(-1);
+}
+
+void TRpcCustomItem::countHold(int change) const {
+  RpcContainer* held = structValue_ ? containerOf(structValue_.get())
+                       : arrayValue_ ? containerOf(arrayValue_.get())
+                                     : nullptr;
+  if (held == nullptr) return;
+  if (change > 0) {
+    ++held->holders_;
+  } else {
+    --held->holders_;
+  }
+}
+
 void TRpcCustomItem::Clear() {
+  countHold(-1);
   dataType_ = dtNone;
   stringValue_.clear();
   base64Text_.clear();
@@ -123,6 +140,7 @@ void TRpcCustomItem::SetAsArray(RpcArrayPtr array) {
   Clear();
   arrayValue_ = std::move(array);
   dataType_ = dtArray;
+  countHold(+1);
 }
 
 RpcStructPtr TRpcCustomItem::GetAsStruct() const {
@@ -136,6 +154,7 @@ void TRpcCustomItem::SetAsStruct(RpcStructPtr value) {
   Clear();
   structValue_ = std::move(value);
   dataType_ = dtStruct;
+  countHold(+1);
 }
 
 void TRpcCustomItem::Base64StrLoadFromStream(Stream& stream) {
@@ -158,6 +177,7 @@ void TRpcCustomItem::Base64StrSaveToFile(const std::string& fileName) const {
 }
 
 void TRpcCustomItem::detachNested(std::vector<std::shared_ptr<void>>& into) {
+  countHold(-1);
   if (structValue_) into.push_back(std::move(structValue_));
   if (arrayValue_) into.push_back(std::move(arrayValue_));
   structValue_.reset();

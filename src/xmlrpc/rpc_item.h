@@ -7,12 +7,14 @@
 
 namespace td {
 
+class RpcContainer;
+
 // One typed value; exactly one of the value fields is meaningful, chosen by the data type.
 // Strings are kept in their entity-encoded form, base64 values as their base64 text.
 class TRpcCustomItem : public virtual IRpcCustomItem {
  public:
   TRpcCustomItem() = default;
-  ~TRpcCustomItem() override = default;
+  ~TRpcCustomItem() override;
   TRpcCustomItem(const TRpcCustomItem&) = delete;
   TRpcCustomItem& operator=(const TRpcCustomItem&) = delete;
 
@@ -72,8 +74,8 @@ class TRpcCustomItem : public virtual IRpcCustomItem {
 
   // The container this item belongs to (its identity), for the cycle check; set by the
   // container that takes the item.
-  const void* owner() const { return owner_; }
-  void setOwner(const void* owner) { owner_ = owner; }
+  const RpcContainer* owner() const { return owner_; }
+  void setOwner(const RpcContainer* owner) { owner_ = owner; }
   // Hands a nested array or struct to the caller, which releases it later (deep structures
   // are released by a loop, not by recursion).
   void detachNested(std::vector<std::shared_ptr<void>>& into);
@@ -83,6 +85,8 @@ class TRpcCustomItem : public virtual IRpcCustomItem {
 
  private:
   void requireType(TDataType expected, const char* message) const;
+  // Tells the array or struct this item holds that it is held (+1) or no longer (-1).
+  void countHold(int change) const;
 
   TDataType dataType_ = dtNone;
   std::string stringValue_;
@@ -93,7 +97,7 @@ class TRpcCustomItem : public virtual IRpcCustomItem {
   std::string base64Text_;
   RpcStructPtr structValue_;
   RpcArrayPtr arrayValue_;
-  const void* owner_ = nullptr;
+  const RpcContainer* owner_ = nullptr;
 };
 
 // The items that arrays and parameter lists, respectively structs, create.

@@ -13,6 +13,8 @@ struct Node {
   const IRpcStruct* structure = nullptr;
 };
 
+thread_local std::uint64_t tCycleCheckVisits = 0;
+
 template <typename Container>
 void pushChildren(const Container& container, std::vector<Node>& pending) {
   for (int i = 0, count = container.Count(); i < count; ++i) {
@@ -22,19 +24,29 @@ void pushChildren(const Container& container, std::vector<Node>& pending) {
   }
 }
 
-void checkTree(const void* owner, Node start) {
+[[noreturn]] void raiseCycle() {
+  throw EXmlRpcError("A struct or array cannot be added to itself or to one it contains");
+}
+
+void checkTree(const RpcContainer* owner, Node start) {
   if (owner == nullptr) return;
+  const RpcContainer* candidate =
+      start.array ? containerOf(start.array) : containerOf(start.structure);
+  if (candidate == owner) raiseCycle();
+  // Only an item can lead from candidate to owner, and none holds it.
+  if (owner->holderCount() == 0) return;
   std::vector<Node> pending{start};
   // Shared sub-trees are walked once, so a lattice of shared values stays linear.
   std::unordered_set<const void*> seen;
   while (!pending.empty()) {
     const Node node = pending.back();
     pending.pop_back();
-    const void* identity =
-        node.array ? containerIdentity(node.array) : containerIdentity(node.structure);
-    if (identity == owner) {
-      throw EXmlRpcError("A struct or array cannot be added to itself or to one it contains");
-    }
+    ++tCycleCheckVisits;
+    const RpcContainer* container =
+        node.array ? containerOf(node.array) : containerOf(node.structure);
+    if (container == owner) raiseCycle();
+    const void* identity = node.array ? dynamic_cast<const void*>(node.array)
+                                      : dynamic_cast<const void*>(node.structure);
     if (!seen.insert(identity).second) continue;
     if (node.array) pushChildren(*node.array, pending);
     if (node.structure) pushChildren(*node.structure, pending);
@@ -45,23 +57,27 @@ thread_local std::vector<std::shared_ptr<void>>* tPendingRelease = nullptr;
 
 }  // namespace
 
-const void* containerIdentity(const IRpcCustomArray* array) {
-  return dynamic_cast<const void*>(array);
+RpcContainer* containerOf(const IRpcCustomArray* array) {
+  return dynamic_cast<RpcContainer*>(const_cast<IRpcCustomArray*>(array));
 }
 
-const void* containerIdentity(const IRpcStruct* value) {
-  return dynamic_cast<const void*>(value);
+RpcContainer* containerOf(const IRpcStruct* value) {
+  return dynamic_cast<RpcContainer*>(const_cast<IRpcStruct*>(value));
 }
 
-void checkNoCycle(const void* owner, const IRpcCustomArray* candidate) {
+void checkNoCycle(const RpcContainer* owner, const IRpcCustomArray* candidate) {
   checkTree(owner, {candidate, nullptr});
 }
 
-void checkNoCycle(const void* owner, const IRpcStruct* candidate) {
+void checkNoCycle(const RpcContainer* owner, const IRpcStruct* candidate) {
   checkTree(owner, {nullptr, candidate});
 }
 
-void checkReplacement(const TRpcCustomItem* item, const void* owner) {
+std::uint64_t cycleCheckVisits() {
+  return tCycleCheckVisits;
+}
+
+void checkReplacement(const TRpcCustomItem* item, const RpcContainer* owner) {
   if (item == nullptr) throw EXmlRpcError("A struct or array cannot hold a null item");
   if (item->IsArray()) checkNoCycle(owner, item->GetAsArray().get());
   if (item->IsStruct()) checkNoCycle(owner, item->GetAsStruct().get());

@@ -27,7 +27,7 @@ void TRpcStruct::checkIndex(int index) const {
 
 std::unique_ptr<TRpcStructItem> TRpcStruct::newItem() const {
   auto item = std::make_unique<TRpcStructItem>();
-  item->setOwner(containerIdentity(this));
+  item->setOwner(this);
   return item;
 }
 
@@ -53,7 +53,7 @@ TRpcStructItem* TRpcStruct::GetItems(int index) const {
 
 void TRpcStruct::SetItems(int index, std::unique_ptr<TRpcStructItem> item) {
   checkIndex(index);
-  replaceItem(items_[static_cast<std::size_t>(index)], std::move(item), containerIdentity(this));
+  replaceItem(items_[static_cast<std::size_t>(index)], std::move(item), this);
 }
 
 int TRpcStruct::IndexOf(std::string_view key) const {

@@ -4,12 +4,13 @@
 #include <vector>
 
 #include "xmlrpc/rpc_item.h"
+#include "xmlrpc/rpc_nesting.h"
 
 namespace td {
 
 // An XML-RPC struct: members in insertion order, keys stored as given, duplicates kept,
 // lookups matching letters of either case (ASCII and the Windows-1252 letter pairs).
-class TRpcStruct : public IRpcStruct {
+class TRpcStruct : public IRpcStruct, public RpcContainer {
  public:
   TRpcStruct() = default;
   ~TRpcStruct() override;

@@ -52,9 +52,32 @@ void appendEncodedEntities(std::string& out, std::string_view text) {
   }
 }
 
+std::size_t encodedEntitiesSize(std::string_view text) {
+  std::size_t size = text.size();
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        size += 4;
+        break;
+      case '<':
+      case '>':
+        size += 3;
+        break;
+      case '"':
+      case '\'':
+        size += 5;
+        break;
+      default:
+        break;
+    }
+  }
+  return size;
+}
+
 std::string EncodeEntities(std::string_view text) {
   std::string result;
-  result.reserve(text.size());
+  // Exactly: a text of quotes grows sixfold, and a growing string would keep twice that.
+  result.reserve(encodedEntitiesSize(text));
   appendEncodedEntities(result, text);
   return result;
 }
@@ -117,6 +140,12 @@ DateTime IsoToDateTime(std::string_view text) {
 std::string StreamToString(Stream& stream) {
   stream.setPosition(0);
   std::string text;
+  // A reply body may be tens of megabytes: growing by blocks would keep up to twice that.
+  // The size is only a hint (a stream may report it wrongly), so it is trusted only so far.
+  constexpr std::int64_t kMostReserved = std::int64_t{256} << 20;
+  if (const std::int64_t size = stream.size(); size > 0) {
+    text.reserve(static_cast<std::size_t>(std::min(size, kMostReserved)));
+  }
   char block[16384];
   for (;;) {
     const std::size_t got = stream.read(block, sizeof block);

@@ -11,6 +11,8 @@ namespace td {
 // The five XML special characters and their entities. Decoding removes exactly one level:
 // "&amp;lt;" becomes "&lt;". Other references are left as they are.
 std::string EncodeEntities(std::string_view text);
+// The length of EncodeEntities(text), without building it.
+std::size_t encodedEntitiesSize(std::string_view text);
 std::string DecodeEntities(std::string_view text);
 void appendEncodedEntities(std::string& out, std::string_view text);
 
