@@ -17,7 +17,7 @@ TRpcCustomItem::~TRpcCustomItem() {
 }
 
 void TRpcCustomItem::countHold(int change) const {
-  RpcContainer* held = structValue_ ? containerOf(structValue_.get())
+  RpcContainer* held = structValue_  ? containerOf(structValue_.get())
                        : arrayValue_ ? containerOf(arrayValue_.get())
                                      : nullptr;
   if (held == nullptr) return;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "support/child_process.h"
 #include "support/loopback_server.h"
@@ -140,10 +141,14 @@ TEST(TdrpcOutput, JsonKeepsDocumentOrderAndTypes) {
   value->AddItemDateTime("when", 45322.5);
   TRpcResult result;
   result.SetAsStruct(value);
-  EXPECT_EQ(toJson(result).dump(),
+  std::ostringstream json;
+  writeJson(json, result);
+  EXPECT_EQ(json.str(),
             "{\"zeta\":\"caf\xC3\xA9 \xE2\x82\xAC\",\"alpha\":[1,2.5,{\"base64\":\"TQ==\"}],"
             "\"flag\":false,\"when\":{\"dateTime.iso8601\":\"20240131T12:00:00\"}}");
-  EXPECT_EQ(toText(result),
+  std::ostringstream text;
+  writeText(text, result);
+  EXPECT_EQ(text.str(),
             "zeta: caf\xC3\xA9 \xE2\x82\xAC\nalpha:\n  - 1\n  - 2.5\n  - (base64) TQ==\n"
             "flag: false\nwhen: 20240131T12:00:00\n");
 }

@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 #include <cstdlib>
 #include <iostream>
+#include <nlohmann/json.hpp>
 
 #include "tdrpc/tdrpc_arguments.h"
 #include "tdrpc/tdrpc_hints.h"
@@ -194,10 +195,12 @@ int main(int argc, char** argv) {
       return kFault;
     }
     if (options.json) {
-      std::cout << td::tdrpc::toJson(*result).dump() << "\n";
+      td::tdrpc::writeJson(std::cout, *result);
+      std::cout << "\n";
     } else {
-      std::cout << td::tdrpc::toText(*result);
+      td::tdrpc::writeText(std::cout, *result);
     }
+    std::cout.flush();
     return kValue;
   } catch (const std::exception& error) {
     // Out of memory or any other failure below: a message and status 2, never an abort.
