@@ -147,6 +147,11 @@ void TRpcClientParser::Parse(const std::string& text) {
   }
 }
 
+bool TRpcClientParser::tagClosed() const {
+  // The scanner takes a tag cut off at the end of the body for a whole one.
+  return Scanner->PartEnd > Scanner->PartStart && Scanner->PartEnd[-1] == '>';
+}
+
 void TRpcClientParser::trackRoot(TPartType part, Tag tag) {
   switch (part) {
     case ptStartTag:
@@ -161,12 +166,13 @@ void TRpcClientParser::trackRoot(TPartType part, Tag tag) {
         ++depth_;
       } else if (depth_ == 0 && root_ == Root::Open) {
         // An empty root element: closed at once, and a reply only if it is "methodResponse".
-        root_ = rootIsResponse_ ? Root::Closed : Root::Unusable;
+        root_ = rootIsResponse_ && tagClosed() ? Root::Closed : Root::Unusable;
       }
       break;
     case ptEndTag:
       --depth_;
-      if (depth_ == 0 && root_ == Root::Open && rootIsResponse_ && tag == Tag::MethodResponse) {
+      if (depth_ == 0 && root_ == Root::Open && rootIsResponse_ && tag == Tag::MethodResponse &&
+          tagClosed()) {
         root_ = Root::Closed;
       }
       break;

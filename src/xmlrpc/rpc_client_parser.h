@@ -89,6 +89,7 @@ class TRpcClientParser {
   static Tag classify(std::string_view name);
   void reset();
   void trackRoot(TPartType part, Tag tag);
+  bool tagClosed() const;
   void takeText();
   void charge(std::size_t bytes);
   void StartTag(Tag tag);

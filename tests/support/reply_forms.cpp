@@ -179,6 +179,23 @@ std::vector<ReplyDocument> replyForms() {
                                        structOf(member("faultCode", "<value><int>4</int></value>") +
                                                 member("faultString", "<value><string/></value>")) +
                                        "</fault></methodResponse>"});
+  // A reply counts once its root has closed: a body cut anywhere before is refused, and
+  // after the root only blanks, comments and processing instructions may follow.
+  const std::string whole = reply("<value><i4>1</i4></value>");
+  const std::size_t rootEnd = whole.rfind("</methodResponse>");
+  documents.push_back(
+      {"reply cut inside a string",
+       "<?xml version=\"1.0\"?><methodResponse><params><param><value><string>HELLO"});
+  documents.push_back({"reply cut after its parameters", whole.substr(0, rootEnd)});
+  documents.push_back({"reply cut inside its closing tag", whole.substr(0, rootEnd + 10)});
+  documents.push_back({"blanks, a comment and a processing instruction after the root",
+                       whole + "<!-- served in 2 ms -->\r\n<?trace id=7?>\n \t\n"});
+  documents.push_back({"text after the root", whole + "HELLO"});
+  documents.push_back({"a second reply after the root", whole + whole.substr(whole.find('>') + 1)});
+  documents.push_back(
+      {"root element in capitals",
+       "<?xml version=\"1.0\"?><METHODRESPONSE><params><param><value>a</value></param>"
+       "</params></METHODRESPONSE>"});
   documents.push_back(
       {"Latin-1 reply with character references, laid out",
        "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<methodResponse>\n<params>\n <param>\n"

@@ -17,8 +17,9 @@ struct ReplyDocument {
 // Replies in the forms real servers write: each empty form of a value, text split by a
 // comment, a processing instruction or CDATA, each placed as the top-level value, in a struct
 // member, in an array and nested (struct in array in struct) between values that must keep
-// their places; structs and arrays cut off at the end of the parameters; a fault with an
-// empty text.
+// their places; structs and arrays cut off at the end of the parameters; replies cut off
+// before their root closes, and what may and may not follow the root; a fault with an empty
+// text.
 std::vector<ReplyDocument> replyForms();
 
 // What Python's xmlrpc.client.loads reads from each body, in order, as pictures (see

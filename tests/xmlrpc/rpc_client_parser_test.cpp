@@ -195,6 +195,80 @@ TEST(RpcClientParser, UnusableBodiesGiveErrorResults) {
   }
 }
 
+// Whatever the place a reply is cut at, even between two whole values, the cut reply is
+// refused; only the close of its root makes it whole.
+TEST(RpcClientParser, EveryCutOfAReplyIsRefused) {
+  const std::string whole =
+      reply("<struct>" + member("a", "<i4>1</i4>") +
+            member("list",
+                   "<array><data><value>x</value><value><string>HELLO</string></value>"
+                   "</data></array>") +
+            member("b", "<![CDATA[y]]>") + "</struct>");
+  const std::size_t rootClosed = whole.rfind('>') + 1;
+  for (std::size_t size = 0; size < rootClosed; ++size) {
+    SCOPED_TRACE(whole.substr(0, size));
+    const std::string outcome = parse(whole.substr(0, size));
+    EXPECT_TRUE(outcome.rfind("E600:", 0) == 0 || outcome.rfind("E601:", 0) == 0) << outcome;
+  }
+  EXPECT_EQ(parse(whole.substr(0, rootClosed)), "{a=i:1,list=[\"x\",\"HELLO\"],b=\"y\"}");
+}
+
+TEST(RpcClientParser, WhatMayFollowTheRoot) {
+  const std::string whole = reply("<i4>1</i4>");
+  const std::string unusable = "E601:Invalid payload received from xml-rpc server";
+  struct Case {
+    std::string body;
+    std::string expected;
+  } cases[] = {
+      {whole + "<!-- end -->\n<?pi x?>\r\n\t ", "i:1"},
+      {whole + "x", unusable},
+      {whole + "<![CDATA[]]>", unusable},
+      {whole + "<value/>", unusable},
+      {whole + "<methodResponse><params><param><value>2</value></param></params>", unusable},
+      // The root is the reply's, in any letter case, and no other element.
+      {"<?xml version='1.0'?><MethodResponse><params><param><value>a</value></param></params>"
+       "</METHODRESPONSE>",
+       "\"a\""},
+      {"<?xml version='1.0'?><methodCall><params><param><value>a</value></param></params>"
+       "</methodCall>",
+       unusable},
+      {"<?xml version='1.0'?><r><methodResponse><params><param><value>a</value></param>"
+       "</params></methodResponse></r>",
+       unusable},
+      {"<?xml version='1.0'?><methodResponse><params><param><value>a</value></param></params>"
+       "</x></methodResponse>",
+       unusable},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.body));
+    EXPECT_EQ(parse(c.body), c.expected);
+  }
+}
+
+// Replies that would nest without end or take more memory than the values may have are
+// refused as a whole, with a message saying why.
+TEST(RpcClientParser, LimitsOfOneReply) {
+  TRpcClientParser parser;
+  std::string members;
+  for (int i = 0; i < 1001; ++i) members += "<member>";
+  try {
+    parser.Parse(reply("<struct>" + members));
+    FAIL() << "no exception";
+  } catch (const EXmlRpcError& error) {
+    EXPECT_EQ(error.message(), "The xml-rpc reply nests members more than 1000 deep");
+  }
+  // Quotes are stored as entities, six bytes each: 100 MiB of them pass the 512 MiB limit.
+  const std::string quotes(100 << 20, '"');
+  try {
+    parser.Parse(reply("<array><data><value><![CDATA[" + quotes + "]]></value></data></array>"));
+    FAIL() << "no exception";
+  } catch (const EXmlRpcError& error) {
+    EXPECT_EQ(error.message(), "The xml-rpc reply holds more values than fit in 512 MiB of memory");
+  }
+  parser.Parse(reply("<i4>3</i4>"));
+  EXPECT_EQ(describe(*parser.RpcResult()), "i:3");
+}
+
 TEST(RpcClientParser, MalformedRepliesRaiseClearly) {
   TRpcClientParser parser;
   EXPECT_THROW(parser.Parse(reply("<i4>seven</i4>")), ConversionError);
