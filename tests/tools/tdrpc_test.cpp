@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -151,6 +152,77 @@ TEST(TdrpcOutput, JsonKeepsDocumentOrderAndTypes) {
   EXPECT_EQ(text.str(),
             "zeta: caf\xC3\xA9 \xE2\x82\xAC\nalpha:\n  - 1\n  - 2.5\n  - (base64) TQ==\n"
             "flag: false\nwhen: 20240131T12:00:00\n");
+}
+
+std::string jsonOf(const IRpcCustomItem& value) {
+  std::ostringstream out;
+  writeJson(out, value);
+  return out.str();
+}
+
+std::string textOf(const IRpcCustomItem& value) {
+  std::ostringstream out;
+  writeText(out, value);
+  return out.str();
+}
+
+TEST(TdrpcOutput, JsonKeysEscapesAndLongTexts) {
+  auto value = std::make_shared<TRpcStruct>();
+  value->AddItem("k", 1);
+  value->AddItem("k", 2);
+  value->AddItem("K", 3);
+  value->AddItem("text", "line\nbreak \"q\" \\ tab\t \x01");
+  value->AddItemBase64Raw("bad", "T\xE9");  // no base64, but still text to print
+  // Longer than a piece of output, with characters that take two bytes in UTF-8.
+  const std::string accents(70000, '\xE9');
+  value->AddItem("long", accents);
+  TRpcResult result;
+  result.SetAsStruct(value);
+  std::string utf8Accents;
+  for (std::size_t i = 0; i < accents.size(); ++i) utf8Accents += "\xC3\xA9";
+  EXPECT_EQ(jsonOf(result),
+            "{\"k\":1,\"K\":3,\"text\":\"line\\nbreak \\\"q\\\" \\\\ tab\\t \\u0001\","
+            "\"bad\":{\"base64\":\"T\xC3\xA9\"},\"long\":\"" +
+                utf8Accents + "\"}");
+  EXPECT_EQ(textOf(result),
+            "k: 1\nk: 2\nK: 3\ntext: line\nbreak \"q\" \\ tab\t \x01\n"
+            "bad: (base64) T\xC3\xA9\nlong: " +
+                utf8Accents + "\n");
+}
+
+// Past kMaxIndentDepth levels the text stops indenting and names the depth instead; neither
+// form recurses, so no depth exhausts the stack.
+TEST(TdrpcOutput, DeepValuesStopIndentingAndNeedNoRecursion) {
+  const auto nested = [](int levels) {
+    auto inner = std::make_shared<TRpcArray>();
+    inner->AddItem(7);
+    for (int level = 1; level < levels; ++level) {
+      auto outer = std::make_shared<TRpcArray>();
+      outer->AddItem(RpcArrayPtr(std::move(inner)));
+      inner = std::move(outer);
+    }
+    auto result = std::make_unique<TRpcResult>();
+    result->SetAsArray(inner);
+    return result;
+  };
+  const std::string text = textOf(*nested(41));
+  std::vector<std::string> lines;
+  std::istringstream reader(text);
+  for (std::string line; std::getline(reader, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 41u);
+  const std::string deepest(2 * kMaxIndentDepth, ' ');
+  EXPECT_EQ(lines[1], "  -");
+  EXPECT_EQ(lines[32], deepest + "-");
+  EXPECT_EQ(lines[33], deepest + "[depth 33] -");
+  EXPECT_EQ(lines[40], deepest + "[depth 40] - 7");
+  EXPECT_EQ(jsonOf(*nested(41)), std::string(41, '[') + "7" + std::string(41, ']'));
+
+  const auto deep = nested(200000);
+  EXPECT_EQ(jsonOf(*deep).size(), 2 * 200000u + 1);
+  const std::string deepText = textOf(*deep);
+  EXPECT_EQ(std::count(deepText.begin(), deepText.end(), '\n'), 200000);
+  const std::string last = deepest + "[depth 199999] - 7\n";
+  EXPECT_EQ(deepText.compare(deepText.size() - last.size(), last.size(), last), 0);
 }
 
 // The real program against the demo key service: exit statuses and output as scripts see them.

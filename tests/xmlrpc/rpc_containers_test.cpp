@@ -6,6 +6,8 @@
 #include "xmlrpc/rpc_array.h"
 #include "xmlrpc/rpc_error.h"
 #include "xmlrpc/rpc_function.h"
+#include "xmlrpc/rpc_nesting.h"
+#include "xmlrpc/rpc_result.h"
 #include "xmlrpc/rpc_struct.h"
 
 namespace td {
@@ -116,6 +118,56 @@ TEST(RpcArrayCycles, AContainerNeverHoldsItself) {
   outer->AddItem(RpcStructPtr(shared));
   outer->AddItem(RpcStructPtr(shared));
   EXPECT_EQ(outer->Count(), 3);
+}
+
+// The check walks a value only when the container it goes into is held by some item, so the
+// count of holders must follow every way an item takes or gives up a value.
+TEST(RpcArrayCycles, HoldersAreCountedAndBuildingStaysLinear) {
+  auto outer = std::make_shared<TRpcArray>();
+  auto middle = std::make_shared<TRpcStruct>();
+  auto inner = std::make_shared<TRpcArray>();
+  middle->AddItem("inner", RpcArrayPtr(inner));
+  outer->AddItem(RpcStructPtr(middle));
+  outer->AddItem(RpcStructPtr(middle));
+  EXPECT_EQ(middle->holderCount(), 2u);
+  EXPECT_EQ(inner->holderCount(), 1u);
+  outer->Delete(1);
+  outer->GetItems(0)->SetAsInteger(1);  // the item gives the struct up
+  EXPECT_EQ(middle->holderCount(), 0u);
+  auto item = std::make_unique<TRpcArrayItem>();
+  item->SetAsStruct(middle);
+  outer->SetItems(0, std::move(item));
+  EXPECT_EQ(middle->holderCount(), 1u);
+  // Held again, the struct is walked and the cycle through it found.
+  EXPECT_THROW(inner->AddItem(RpcArrayPtr(outer)), EXmlRpcError);
+  middle->Clear();
+  EXPECT_EQ(inner->holderCount(), 0u);
+  {
+    TRpcResult result;
+    result.SetAsArray(inner);
+    EXPECT_EQ(inner->holderCount(), 1u);
+  }
+  EXPECT_EQ(inner->holderCount(), 0u);
+
+  // From the leaves up nothing is walked; from the top down only each new, empty value.
+  const std::uint64_t before = cycleCheckVisits();
+  auto chain = std::make_shared<TRpcArray>();
+  for (int level = 0; level < 100000; ++level) {
+    auto parent = std::make_shared<TRpcArray>();
+    parent->AddItem(RpcArrayPtr(std::move(chain)));
+    chain = std::move(parent);
+  }
+  EXPECT_EQ(cycleCheckVisits(), before);
+  auto top = std::make_shared<TRpcStruct>();
+  TRpcStruct* bottom = top.get();
+  auto holder = std::make_shared<TRpcArray>();
+  holder->AddItem(RpcStructPtr(top));
+  for (int level = 0; level < 100000; ++level) {
+    auto child = std::make_shared<TRpcStruct>();
+    bottom->AddItem("next", RpcStructPtr(child));
+    bottom = child.get();
+  }
+  EXPECT_EQ(cycleCheckVisits() - before, 100000u);
 }
 
 TEST(RpcArrayRawData, ConvertsOrAppendsNothing) {
