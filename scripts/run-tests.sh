@@ -16,6 +16,16 @@ export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:strict_strin
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 timeout 1800 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300
 
+# tdrpc against hostile replies under a 1 GiB address-space limit (prlimit). The sanitizers
+# reserve terabytes of address space, so the tdrpc run there is an optimised one without
+# them, built alone; the test that drives it is the sanitized tools test.
+optimised=build/optimised
+cmake -S . -B "$optimised" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTD_SANITIZE=OFF \
+  -DTD_BUILD_TESTS=OFF
+cmake --build "$optimised" -j "$(nproc)" --target tdrpc
+TD_OPTIMISED_TDRPC="$PWD/$optimised/tools/tdrpc" timeout 600 \
+  "$build/tests/tools/tools_tests" --gtest_filter='TdrpcUnderMemoryLimit.*'
+
 # One libFuzzer target per parser of untrusted bytes, built with clang++ in a build of its own
 # and run for a fixed time from its seeds (fuzz/corpus/<name>); any finding fails the run.
 fuzz_build=build/fuzz
