@@ -12,7 +12,11 @@ cmake -S . -B "$build" -G Ninja \
   -DTD_SANITIZE=ON -DTD_BUILD_TESTS=ON
 cmake --build "$build" -j "$(nproc)"
 
-export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:strict_string_checks=1
+# No strict_string_checks: the XML scanner searches its NUL-terminated text with strchr and
+# strcspn, and the strict mode measures the whole rest of the text on every call, which makes
+# the multi-MiB tests quadratic in the checker alone. The bytes those calls read are still
+# checked.
+export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 timeout 1800 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300
 

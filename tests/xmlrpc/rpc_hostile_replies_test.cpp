@@ -1,6 +1,7 @@
-// Replies of 1, 4 and 16 MiB in the shapes a hostile server may send: the heap the parser
+// Replies of 256 KiB, 1 MiB and 4 MiB in the shapes a hostile server may send: the heap the parser
 // takes and the work it does (blocks allocated, containers walked by the cycle check) must
-// grow with the reply's size alone, whatever its depth. Work is counted, never timed.
+// grow with the reply's size alone, whatever its depth. Work is counted, never timed; the
+// benchmark takes the same shapes to 16 MiB.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -19,7 +20,7 @@ namespace {
 
 using test::HostileShape;
 
-constexpr std::size_t kMiB = std::size_t{1} << 20;
+constexpr std::size_t kSmallest = std::size_t{256} << 10;
 // The heap a parse may take for each byte of reply: a value takes at most about thirty
 // times the bytes of its densest form ("<value/>").
 constexpr std::size_t kMostBytesPerByte = 32;
@@ -85,7 +86,7 @@ TEST(RpcHostileReplies, MemoryAndWorkFollowTheReplySize) {
   for (const auto& info : test::hostileShapes()) {
     SCOPED_TRACE(info.name);
     Measure m[3];
-    for (int i = 0; i < 3; ++i) m[i] = measure(info.shape, kMiB << (2 * i));
+    for (int i = 0; i < 3; ++i) m[i] = measure(info.shape, kSmallest << (2 * i));
     for (const Measure& one : m) {
       EXPECT_EQ(one.outcome, expected[static_cast<int>(info.shape)].outcome);
       EXPECT_LE(one.heap.peakBytes, kMostBytesPerByte * one.replyBytes);
@@ -95,9 +96,9 @@ TEST(RpcHostileReplies, MemoryAndWorkFollowTheReplySize) {
     for (int i = 1; i < 3; ++i) {
       const double heap = ratio(m[i].heap.peakBytes, m[i - 1].heap.peakBytes);
       const double work = ratio(m[i].heap.allocations, m[i - 1].heap.allocations);
-      std::printf("%-18s %2d MiB / %d MiB: heap %.2f (%zu bytes), allocations %.2f (%zu)\n",
-                  info.name, 1 << (2 * i), 1 << (2 * i - 2), heap, m[i].heap.peakBytes, work,
-                  m[i].heap.allocations);
+      std::printf("%-18s %4zu KiB / %4zu KiB: heap %.2f (%zu bytes), allocations %.2f (%zu)\n",
+                  info.name, m[i].replyBytes >> 10, m[i - 1].replyBytes >> 10, heap,
+                  m[i].heap.peakBytes, work, m[i].heap.allocations);
       // Four times the reply, about four times the heap and the work; depth times width
       // would give sixteen.
       EXPECT_LE(heap, 6.0);
