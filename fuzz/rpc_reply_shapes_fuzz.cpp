@@ -1,6 +1,6 @@
 // Large replies built from a small input, which the other targets' inputs never reach: the
 // input's first bytes give a nesting depth and a repeat count, the rest is a fragment of
-// XML, and the reply is that fragment repeated up to 1 MiB inside that many open arrays.
+// XML, and the reply is that fragment repeated up to 128 KiB inside that many open arrays.
 // The parser may raise the system's own exceptions, but must never crash, hang or take
 // memory beyond libFuzzer's limits, and must never walk a value it builds for a cycle
 // (that walk once made depth times width quadratic).
@@ -15,7 +15,10 @@
 
 namespace {
 
-constexpr std::size_t kMostBytes = std::size_t{1} << 20;
+// Enough for a thousand levels and thousands of containers beside them; the cycle walk is
+// counted, so a walk shows at any size. Larger replies only slow the sanitizer, whose strstr
+// measures the whole rest of the text on every comment.
+constexpr std::size_t kMostBytes = std::size_t{128} << 10;
 constexpr std::string_view kOpen = "<value><array><data>";
 constexpr std::string_view kClose = "</data></array></value>";
 
