@@ -1,7 +1,6 @@
-// Replies of 256 KiB, 1 MiB and 4 MiB in the shapes a hostile server may send: the heap the parser
+// Replies of 1, 4 and 16 MiB in the shapes a hostile server may send: the heap the parser
 // takes and the work it does (blocks allocated, containers walked by the cycle check) must
-// grow with the reply's size alone, whatever its depth. Work is counted, never timed; the
-// benchmark takes the same shapes to 16 MiB.
+// grow with the reply's size alone, whatever its depth. Work is counted, never timed.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -20,7 +19,7 @@ namespace {
 
 using test::HostileShape;
 
-constexpr std::size_t kSmallest = std::size_t{256} << 10;
+constexpr std::size_t kSmallest = std::size_t{1} << 20;
 // The heap a parse may take for each byte of reply: a value takes at most about thirty
 // times the bytes of its densest form ("<value/>").
 constexpr std::size_t kMostBytesPerByte = 32;
