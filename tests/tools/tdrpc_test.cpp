@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -384,10 +385,13 @@ TEST(TdrpcProgram, HostileServersEndAsTheyShould) {
 // Memory running out is a failure like any other: a message and status 2, not an abort.
 // The sanitizers end the process themselves when an allocation fails, so only a build
 // without them can show it.
-TEST(TdrpcProgram, RunningOutOfMemoryIsStatusTwo) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer aborts on a failed allocation before any handler runs";
-#else
+// AddressSanitizer aborts on a failed allocation before any handler runs, so this needs the
+// optimised tdrpc that the test script builds.
+TEST(TdrpcUnderMemoryLimit, RunningOutOfMemoryIsStatusTwo) {
+  const char* optimised = std::getenv("TD_OPTIMISED_TDRPC");
+  if (optimised == nullptr) {
+    GTEST_SKIP() << "needs an optimised tdrpc in TD_OPTIMISED_TDRPC (scripts/run-tests.sh)";
+  }
   using Script = test::LoopbackServer::Script;
   const std::string body = "<?xml version=\"1.0\"?><methodResponse><params><param><value>" +
                            std::string(48 << 20, 'a') +
@@ -396,13 +400,12 @@ TEST(TdrpcProgram, RunningOutOfMemoryIsStatusTwo) {
                                   .expect("</methodCall>")
                                   .send("HTTP/1.0 200 OK\r\nContent-Length: " +
                                         std::to_string(body.size()) + "\r\n\r\n" + body));
-  test::ChildProcess tdrpc({"prlimit", "--as=" + std::to_string(160 << 20), TDRPC_BINARY,
+  test::ChildProcess tdrpc({"prlimit", "--as=" + std::to_string(160 << 20), optimised,
                             "http://127.0.0.1:" + std::to_string(server.port()) + "/RPC2", "m"},
                            {}, true);
   const std::string output = tdrpc.readAll(60000);
   EXPECT_EQ(tdrpc.wait(60000), 2) << output;
   EXPECT_EQ(output.rfind("tdrpc: ", 0), 0u) << output;
-#endif
 }
 
 // Over https the server is checked against --cacert, or the system's store; --insecure skips.
