@@ -400,12 +400,13 @@ TEST(TdrpcUnderMemoryLimit, RunningOutOfMemoryIsStatusTwo) {
                                   .expect("</methodCall>")
                                   .send("HTTP/1.0 200 OK\r\nContent-Length: " +
                                         std::to_string(body.size()) + "\r\n\r\n" + body));
-  test::ChildProcess tdrpc({"prlimit", "--as=" + std::to_string(160 << 20), optimised,
+  // The reply is read and parsed without copies: 160 MiB would hold it, 96 MiB does not.
+  test::ChildProcess tdrpc({"prlimit", "--as=" + std::to_string(96 << 20), optimised,
                             "http://127.0.0.1:" + std::to_string(server.port()) + "/RPC2", "m"},
                            {}, true);
   const std::string output = tdrpc.readAll(60000);
   EXPECT_EQ(tdrpc.wait(60000), 2) << output;
-  EXPECT_EQ(output.rfind("tdrpc: ", 0), 0u) << output;
+  EXPECT_EQ(output.rfind("tdrpc: out of memory: ", 0), 0u) << output.substr(0, 500);
 }
 
 // Over https the server is checked against --cacert, or the system's store; --insecure skips.

@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 #include <cstdlib>
 #include <iostream>
+#include <new>
 #include <nlohmann/json.hpp>
 
 #include "tdrpc/tdrpc_arguments.h"
@@ -202,8 +203,13 @@ int main(int argc, char** argv) {
     }
     std::cout.flush();
     return kValue;
+  } catch (const std::bad_alloc&) {
+    trace.flush();
+    std::cerr << "tdrpc: out of memory: the reply does not fit in the memory this process may "
+                 "use\n";
+    return kFailure;
   } catch (const std::exception& error) {
-    // Out of memory or any other failure below: a message and status 2, never an abort.
+    // Any other failure below: a message and status 2, never an abort.
     trace.flush();
     std::cerr << "tdrpc: " << error.what() << "\n";
     const std::string hint = td::tdrpc::failureHint(error, callTarget(client, app));
