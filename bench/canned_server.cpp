@@ -1,5 +1,6 @@
 // A fast loopback peer for the round-trip benchmark: answers every POST with the same canned
-// XML-RPC reply and closes. One thread, blocking sockets, the reply sent from memory.
+// XML-RPC reply and closes (or, with --keep, keeps the connection for the next request). One
+// thread, blocking sockets, the reply sent from memory.
 #include <netinet/tcp.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -28,41 +29,51 @@ bool sendAll(int socket, const std::string& bytes) {
   return true;
 }
 
-// Reads the request head and as much body as it announces (bounded).
-void readRequest(int socket) {
-  std::string request;
+// Reads one request, head and as much body as it announces (bounded), from the connection;
+// bytes past it stay in `pending` for the next. False when the client closed first.
+bool readRequest(int socket, std::string& pending) {
   char block[65536];
   std::size_t headEnd = std::string::npos;
   std::size_t wanted = 0;
-  while (request.size() < (std::size_t{16} << 20)) {
-    const ssize_t n = ::recv(socket, block, sizeof block, 0);
-    if (n <= 0) return;
-    request.append(block, static_cast<std::size_t>(n));
+  while (pending.size() < (std::size_t{16} << 20)) {
     if (headEnd == std::string::npos) {
-      headEnd = request.find("\r\n\r\n");
-      if (headEnd == std::string::npos) continue;
-      const std::size_t length = request.find("Content-Length:");
-      wanted = headEnd + 4;
-      if (length != std::string::npos && length < headEnd) {
-        wanted += std::strtoul(request.c_str() + length + 15, nullptr, 10);
+      headEnd = pending.find("\r\n\r\n");
+      if (headEnd != std::string::npos) {
+        const std::size_t length = pending.find("Content-Length:");
+        wanted = headEnd + 4;
+        if (length != std::string::npos && length < headEnd) {
+          wanted += std::strtoul(pending.c_str() + length + 15, nullptr, 10);
+        }
       }
     }
-    if (request.size() >= wanted) return;
+    if (headEnd != std::string::npos && pending.size() >= wanted) {
+      pending.erase(0, wanted);
+      return true;
+    }
+    const ssize_t n = ::recv(socket, block, sizeof block, 0);
+    if (n <= 0) return false;
+    pending.append(block, static_cast<std::size_t>(n));
   }
+  return false;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: canned_server REPLY_FILE\n");
+  const bool keep = argc == 3 && std::strcmp(argv[2], "--keep") == 0;
+  if (argc != 2 && !keep) {
+    std::fprintf(stderr, "usage: canned_server REPLY_FILE [--keep]\n");
     return 2;
   }
   std::ifstream file(argv[1], std::ios::binary);
   std::stringstream body;
   body << file.rdbuf();
-  const std::string reply = "HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " +
-                            std::to_string(body.str().size()) + "\r\n\r\n" + body.str();
+  // Without --keep an HTTP/1.0 reply and the close after it; with it, an HTTP/1.1 reply on a
+  // connection that serves request after request until the client closes it.
+  const std::string reply =
+      std::string(keep ? "HTTP/1.1" : "HTTP/1.0") +
+      " 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " + std::to_string(body.str().size()) +
+      "\r\n\r\n" + body.str();
 
   // No SA_RESTART: the signal has to break the blocking accept.
   struct sigaction stop {};
@@ -85,8 +96,9 @@ int main(int argc, char** argv) {
     ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     // The whole request has been read, so closing right after the reply sends a FIN, not a
     // reset, and the next connection is taken at once.
-    readRequest(client);
-    sendAll(client, reply);
+    std::string pending;
+    while (readRequest(client, pending) && sendAll(client, reply) && keep) {
+    }
     ::close(client);
   }
   return 0;

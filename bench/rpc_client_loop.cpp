@@ -1,38 +1,181 @@
-// The C++ side of the round-trip benchmark: record calls through TRPCClient for a fixed time
-// against a server on 127.0.0.1, then prints the calls per second.
+// The native side of the round-trip benchmark: one implementation makes the same record call
+// again and again for a fixed time against a server on 127.0.0.1, then prints the calls per
+// second.
+//   ours      TRPCClient, a new connection per call (the canned server closes after each
+//             reply)
+//   keep      TRPCClient keeping its connection between calls (needs a server that keeps it)
+//   xmlrpc-c  the C++ client of the xmlrpc-c library over its curl transport, a new
+//             connection per call
+//   curl-keep libcurl posting our exact request bytes, its easy handle (and connection) kept
+//   raw       the limit: our exact request bytes written on a new connection, the reply read
+//             until the server closes, no HTTP or XML work
+#include <arpa/inet.h>
+#include <curl/curl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <xmlrpc-c/base.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <xmlrpc-c/client.hpp>
+#include <xmlrpc-c/client_transport.hpp>
 
+#include "net/connection_intercept.h"
 #include "xmlrpc/rpc_client.h"
 
-int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: rpc_client_loop PORT SECONDS\n");
-    return 2;
-  }
-  td::TRPCClient client;
+namespace {
+
+const char* const kEndPoint = "/tdkeys/xmlserver.php";
+const char* const kUser = "T4k8Pwmre27gNbz6";
+const char* const kPassword = "mxQ48K-7+2h$p91C3&";
+const char* const kAccessCode = "m37kd&8q2wz-4<t9bx";
+
+void configure(td::TRPCClient& client, int port) {
   client.setHostName("127.0.0.1");
-  client.setHostPort(std::atoi(argv[1]));
-  client.setEndPoint("/tdkeys/xmlserver.php");
+  client.setHostPort(port);
+  client.setEndPoint(kEndPoint);
   client.setBasicAuthEnabled(true);
-  client.setBasicAuthUserName("T4k8Pwmre27gNbz6");
-  client.setBasicAuthPassword("mxQ48K-7+2h$p91C3&");
-  const auto limit = std::chrono::duration<double>(std::atof(argv[2]));
+  client.setBasicAuthUserName(kUser);
+  client.setBasicAuthPassword(kPassword);
+}
+
+void callOurs(td::TRPCClient& client) {
+  client.addParam(kAccessCode);
+  client.addParam(1);
+  client.setMethodName("td.getDongleRecord");
+  if (client.Execute()) {
+    std::fprintf(stderr, "fault: %s\n", client.getErrorMessage().c_str());
+    std::exit(1);
+  }
+}
+
+// The bytes one of our calls sends, head and body, taken from a real call.
+std::string ourRequestBytes(int port) {
+  td::TIdConnectionIntercept intercept;
+  std::string sent;
+  intercept.OnSend = [&sent](td::TIdConnectionIntercept&, td::Stream& stream) {
+    const std::int64_t size = stream.size();
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    stream.setPosition(0);
+    stream.read(bytes.data(), bytes.size());
+    stream.setPosition(0);
+    sent += bytes;
+  };
+  td::TRPCClient client;
+  configure(client, port);
+  client.setKeepConnection(false);
+  client.setIntercept(&intercept);
+  callOurs(client);
+  return sent;
+}
+
+void rawCall(const sockaddr_in& address, const std::string& request, std::string& buffer) {
+  const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (socket < 0 ||
+      ::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+      ::send(socket, request.data(), request.size(), MSG_NOSIGNAL) !=
+          static_cast<ssize_t>(request.size())) {
+    std::perror("raw call");
+    std::exit(1);
+  }
+  while (::recv(socket, buffer.data(), buffer.size(), 0) > 0) {
+  }
+  ::close(socket);
+}
+
+std::size_t collect(char* data, std::size_t size, std::size_t count, void* target) {
+  static_cast<std::string*>(target)->append(data, size * count);
+  return size * count;
+}
+
+double callsPerSecond(double seconds, const std::function<void()>& call) {
+  const auto limit = std::chrono::duration<double>(seconds);
   const auto start = std::chrono::steady_clock::now();
   long calls = 0;
   std::chrono::duration<double> elapsed{};
   do {
-    client.addParam("m37kd&8q2wz-4<t9bx");
-    client.addParam(1);
-    client.setMethodName("td.getDongleRecord");
-    if (client.Execute()) {
-      std::fprintf(stderr, "fault: %s\n", client.getErrorMessage().c_str());
-      return 1;
-    }
+    call();
     ++calls;
     elapsed = std::chrono::steady_clock::now() - start;
   } while (elapsed < limit);
-  std::printf("%.1f\n", static_cast<double>(calls) / elapsed.count());
+  return static_cast<double>(calls) / elapsed.count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: rpc_client_loop ours|keep|xmlrpc-c|curl-keep|raw PORT SECONDS\n");
+    return 2;
+  }
+  const std::string impl = argv[1];
+  const int port = std::atoi(argv[2]);
+  const double seconds = std::atof(argv[3]);
+  const std::string url = "http://127.0.0.1:" + std::to_string(port) + kEndPoint;
+  double rate = 0;
+  if (impl == "ours" || impl == "keep") {
+    td::TRPCClient client;
+    configure(client, port);
+    client.setKeepConnection(impl == "keep");
+    rate = callsPerSecond(seconds, [&] { callOurs(client); });
+  } else if (impl == "raw") {
+    const std::string request = ourRequestBytes(port);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string buffer(32768, '\0');
+    rate = callsPerSecond(seconds, [&] { rawCall(address, request, buffer); });
+  } else if (impl == "curl-keep") {
+    const std::string request = ourRequestBytes(port);
+    const std::string body = request.substr(request.find("\r\n\r\n") + 4);
+    CURL* curl = curl_easy_init();
+    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: text/xml");
+    std::string reply;
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_USERNAME, kUser);
+    curl_easy_setopt(curl, CURLOPT_PASSWORD, kPassword);
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
+    rate = callsPerSecond(seconds, [&] {
+      reply.clear();
+      if (curl_easy_perform(curl) != CURLE_OK || reply.empty()) {
+        std::fprintf(stderr, "curl failed\n");
+        std::exit(1);
+      }
+    });
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(curl);
+  } else if (impl == "xmlrpc-c") {
+    // The 5 MB reply is ten times the library's default limit on a response's size.
+    xmlrpc_limit_set(XMLRPC_XML_SIZE_LIMIT_ID, std::size_t{64} << 20);
+    xmlrpc_c::clientXmlTransport_curl transport;
+    xmlrpc_c::client_xml client(&transport);
+    xmlrpc_c::carriageParm_curl0 carriage(url);
+    carriage.setBasicAuth(kUser, kPassword);
+    rate = callsPerSecond(seconds, [&] {
+      xmlrpc_c::paramList params;
+      params.add(xmlrpc_c::value_string(kAccessCode));
+      params.add(xmlrpc_c::value_int(1));
+      xmlrpc_c::rpc call("td.getDongleRecord", params);
+      call.call(&client, &carriage);
+      if (!call.isSuccessful()) {
+        std::fprintf(stderr, "xmlrpc-c: fault\n");
+        std::exit(1);
+      }
+    });
+  } else {
+    std::fprintf(stderr, "unknown implementation %s\n", impl.c_str());
+    return 2;
+  }
+  std::printf("%.1f\n", rate);
   return 0;
 }

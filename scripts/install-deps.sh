@@ -17,13 +17,14 @@ run_packages=(
 # The test peers (openssl makes certificates, tinyproxy is the proxy, PHP's xmlrpc extension
 # a foreign XML-RPC server, Xvfb the display and xdotool its keyboard), the locales the
 # conversions are checked under, the validators of the installed files, clang for the fuzzers,
-# and the libraries the benchmarks compare against.
+# the libraries the benchmarks compare against, and the profilers their notes were made with.
 test_packages=(
   googletest libgtest-dev libgmock-dev
   openssl tinyproxy php-cli php8.2-xmlrpc xvfb x11-utils xdotool locales-all
   desktop-file-utils appstream man-db
   clang libclang-rt-14-dev
-  libbenchmark-dev libssl-dev libcurl4-openssl-dev libexpat1-dev libxml2-dev
+  libbenchmark-dev libssl-dev libcurl4-openssl-dev libexpat1-dev libxml2-dev libxmlrpc-c++8-dev
+  linux-perf strace
 )
 # dpkg-shlibdeps computes the package's dependencies from the binaries.
 deb_packages=(dpkg-dev file)

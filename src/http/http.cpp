@@ -164,12 +164,61 @@ bool TIdCustomHTTP::ConnectionOpen() {
   return IsConnected() || !InputBuffer().Empty();
 }
 
+bool TIdCustomHTTP::IdleConnectionUsable() {
+  if (!IsConnected() || !InputBuffer().Empty() || IOHandler() == nullptr) return false;
+  try {
+    // Anything that arrives now (a byte, the close, a failure) means the server is done with
+    // the connection. Over TLS this also takes in session tickets, which are no data.
+    char probe = 0;
+    return IOHandler()->TryReceive(&probe, 1) == TIdIOHandler::kNothingYet;
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+void TIdCustomHTTP::ForgetExchange() {
+  protocol_ = std::make_unique<TIdHTTPProtocol>(*this);
+  proxyParams_.Clear();
+  proxyParams_.BasicAuthentication = false;
+  proxyParams_.Authenticator.reset();
+  if (ownedCookieManager_) {
+    ownedCookieManager_.reset();
+    cookieManager_ = nullptr;
+  }
+  redirectCount_ = 0;
+  origin_.clear();
+}
+
+bool TIdCustomHTTP::replyKeepsConnection(TIdHTTPResponse& response) {
+  if (!IsConnected() || !InputBuffer().Empty()) return false;
+  // A body that only the close ends has taken the connection with it; one of known length
+  // (or chunks, or none) leaves it at the next reply's start.
+  const int code = response.StatusCode();
+  const bool delimited = response.HeaderLines.IndexOfField("Content-Length") >= 0 ||
+                         ascii::findIgnoringCase(response.HeaderLines.ValueOf("Transfer-Encoding"),
+                                                 "chunked") != std::string_view::npos ||
+                         code == 204 || code == 304;
+  if (!delimited) return false;
+  const std::string connection = TrimText(response.Connection);
+  const std::string proxyConnection = TrimText(response.ProxyConnection);
+  if (TextIsSame(connection, "CLOSE") || TextIsSame(proxyConnection, "CLOSE")) return false;
+  // The reply's own version says what the server does: HTTP/1.1 keeps the connection unless
+  // it says otherwise, HTTP/1.0 only when it says so.
+  if (response.ResponseVersion() == pv1_1) return true;
+  return TextIsSame(connection, "KEEP-ALIVE") || TextIsSame(proxyConnection, "KEEP-ALIVE");
+}
+
 void TIdCustomHTTP::Post(const std::string& url, Stream& source, Stream& response) {
-  if (IsConnected()) Disconnect();
+  reusedConnection_ = KeepConnection && reusable_ && IdleConnectionUsable();
+  reusable_ = false;
+  if (!reusedConnection_ && IsConnected()) Disconnect();
+  reusing_ = reusedConnection_;
+  ScopeExit done([&] { reusing_ = false; });
   const TIdHTTPProtocolVersion saved = ProtocolVersion;
   ScopeExit restore([&] { ProtocolVersion = saved; });
   if ((HTTPOptions & hoKeepOrigProtocol) == 0) ProtocolVersion = pv1_0;
   PerformRequest(mdPost, url, &source, &response);
+  reusable_ = KeepConnection && IsConnected();
 }
 
 void TIdCustomHTTP::PerformRequest(TIdHTTPMethod method, const std::string& url, Stream* source,
@@ -220,7 +269,7 @@ void TIdCustomHTTP::PerformRequest(TIdHTTPMethod method, const std::string& url,
     throw;
   }
   origin_.clear();
-  if (!reply.KeepAlive()) Disconnect();
+  if (KeepConnection ? !replyKeepsConnection(reply) : !reply.KeepAlive()) Disconnect();
   redirectCount_ = 0;
 }
 
@@ -325,10 +374,20 @@ void TIdCustomHTTP::connectAndSend(TIdHTTPProtocol& protocol) {
       break;
     case cnDirectTls:
     case cnProxyTunnel:
-      request.Connection.clear();
+      if (!KeepConnection) request.Connection.clear();
       break;
   }
-  if (kind == cnProxyTunnel) {
+  const bool reuse = reusing_ && IsConnected();
+  reusing_ = false;
+  if (reuse) {
+    // The tunnel stands: the route's choice switched its TLS off for a CONNECT that is not
+    // needed again.
+    if (kind == cnProxyTunnel) {
+      if (auto* ssl = dynamic_cast<TIdSSLIOHandlerSocketBase*>(IOHandler())) {
+        ssl->SetPassThrough(false);
+      }
+    }
+  } else if (kind == cnProxyTunnel) {
     openTunnel();
   } else {
     ensureConnection(protocol.Response);

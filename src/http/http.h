@@ -152,6 +152,17 @@ class TIdCustomHTTP : public TIdTCPClient {
 
   // Whether the connection is open or still holds bytes the peer sent before it closed.
   bool ConnectionOpen();
+  // For a connection kept from an earlier request: whether it can carry the next one. It must
+  // be open with nothing unread, and the server must have sent nothing since (not its close,
+  // nor bytes nobody asked for); checked without waiting.
+  bool IdleConnectionUsable();
+  // Whether the last Post went out on a connection an earlier one had left open.
+  bool ReusedConnection() const { return reusedConnection_; }
+  // Forgets what earlier requests left behind (request and reply headers, credentials and
+  // their challenges, the proxy settings, cookies the client stored itself, the redirect
+  // count) but keeps the connection, so that a request on a kept connection is made exactly
+  // as on a new client.
+  void ForgetExchange();
 
   int AuthRetries = 3;
   bool AllowCookies = true;
@@ -160,6 +171,11 @@ class TIdCustomHTTP : public TIdTCPClient {
   TIdHTTPProtocolVersion ProtocolVersion = pv1_1;
   TIdHTTPOptions HTTPOptions = hoForceEncodeParams;
   int ConnectTimeout = 0;
+  // When set, Post sends on the connection the previous Post left open, if its reply allowed
+  // that (HTTP/1.1 without "Connection: close", HTTP/1.0 with "Connection: keep-alive", a body
+  // of known length read to its end) and IdleConnectionUsable() holds; and a request over
+  // TLS keeps its Connection header, without which a server closes after the reply.
+  bool KeepConnection = false;
   // Milliseconds an error's body may take in all (never past the connection's deadline);
   // whatever arrived by then is the BodyText.
   int ErrorBodyTimeout = kDefaultErrorBodyTimeout;
@@ -187,6 +203,7 @@ class TIdCustomHTTP : public TIdTCPClient {
   void readHeaderBlock(TIdHTTPResponse& response, bool storeCookies = true);
   TIdHTTPWhatsNext processResponse(TIdHTTPProtocol& protocol);
   void readBody(TIdHTTPResponse& response, Stream* target);
+  bool replyKeepsConnection(TIdHTTPResponse& response);
   void readExactly(Stream& target, std::int64_t count);
   std::string originOf(const TIdURI& uri) const;
   // Reads a body that is not the answer into sink within windowMs (and the deadline); true
@@ -209,6 +226,11 @@ class TIdCustomHTTP : public TIdTCPClient {
   int redirectCount_ = 0;
   // Scheme, host and port the call started with: credentials go to nowhere else.
   std::string origin_;
+  // Whether the last reply left the connection fit for another request.
+  bool reusable_ = false;
+  bool reusedConnection_ = false;
+  // Set while the first request of a Post goes out on a kept connection.
+  bool reusing_ = false;
 };
 
 class TIdHTTP : public TIdCustomHTTP {};

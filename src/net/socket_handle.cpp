@@ -211,6 +211,18 @@ void TIdSocketHandle::CloseSocket() {
   socket_ = kInvalidSocket;
 }
 
+void TIdSocketHandle::FollowCall(TIdCallAbort* abort) {
+  if (!handleAllocated_ || abort == abort_) return;
+  if (abort_ != nullptr) {
+    abort_->Withdraw(socket_);
+    abort_ = nullptr;
+  }
+  if (abort != nullptr) {
+    abort->Enrol(socket_);
+    abort_ = abort;
+  }
+}
+
 void TIdSocketHandle::Reset(bool resetLocal) {
   CloseSocket();  // never drop an open descriptor on the floor
   socket_ = kInvalidSocket;

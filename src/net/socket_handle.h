@@ -49,6 +49,11 @@ class TIdSocketHandle {
   // Raises EIdSocketError.
   void SetSocketOption(int level, int name, const void* value, int length);
   void CloseSocket();
+  // Moves the open socket's enrolment to another call's abort (null: none), for a connection
+  // that outlives the call that opened it: the call that uses it next, on whatever thread,
+  // can then end it, and no abort that is gone is left holding it. Raises EIdCallAborted,
+  // leaving the socket enrolled nowhere, when that call is already aborted.
+  void FollowCall(TIdCallAbort* abort);
   void Reset(bool resetLocal);
   void RefreshLocalBinding();
   void RefreshPeerBinding();

@@ -236,6 +236,7 @@ std::int64_t TIdTCPConnection::FillInputBuffer(bool raiseIfDisconnected, int tim
         received = static_cast<std::int64_t>(count);
         target = recvScratch_.DataStart();
       }
+      bytesReceived_ += static_cast<std::int64_t>(count);
       if (asciiFilter_) clearBit7(target, count);
       if (intercept_ != nullptr) {
         incoming_.Append(target, count);

@@ -136,6 +136,8 @@ class TIdTCPConnection : public TIdComponent {
 
   TIdManagedBuffer& InputBuffer() { return incoming_; }
   bool PeerClosed() const { return peerClosed_; }
+  // Bytes received over the connection's life (after the intercept), whatever read them.
+  std::int64_t BytesReceived() const { return bytesReceived_; }
   bool LineWasSplit() const { return lineWasSplit_; }
   bool LineTimedOut() const { return lineTimedOut_; }
   bool OwnsIOHandler() const { return ownsIOHandler_; }
@@ -167,6 +169,7 @@ class TIdTCPConnection : public TIdComponent {
   std::unique_ptr<TIdSimpleBuffer> writeQueue_;
   int writeQueueThreshold_ = -1;
   bool peerClosed_ = false;
+  std::int64_t bytesReceived_ = 0;
   bool lineWasSplit_ = false;
   bool lineTimedOut_ = false;
 

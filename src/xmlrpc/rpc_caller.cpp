@@ -1,10 +1,14 @@
 #include "xmlrpc/rpc_caller.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 
 #include "http/http.h"
 #include "http/uri.h"
+#include "net/call_abort.h"
+#include "net/io_handler_socket.h"
+#include "net/net_exception.h"
 #include "platform/ascii.h"
 #include "platform/read_memory_stream.h"
 #include "tls/ssl_io_handler.h"
@@ -43,6 +47,10 @@ class CappedMemoryStream : public MemoryStream {
 };
 
 }  // namespace
+
+TRpcCaller::TRpcCaller() = default;
+
+TRpcCaller::~TRpcCaller() = default;
 
 RpcResultPtr TRpcCaller::Execute(const RpcFunctionPtr& function) {
   RpcResultPtr result = Execute(function->GetRequestXML());
@@ -86,16 +94,101 @@ std::string TRpcCaller::Post(const std::string& request) {
   // every key-service call among it, stays byte for byte what it was.
   const std::string body = AnsiToUtf8(request);
   TIdReadMemoryStream source(body.data(), body.size());
-  CappedMemoryStream reply(MaxReplySize, url);
+  const std::string key = connectionKey();
+  TIdCallAbort* const abort = TIdCallAbort::Current();
 
-  // Declared before the HTTP client, so the client goes first and the handler after it.
-  std::unique_ptr<TIdSSLIOHandlerSocket> tls;
-  TIdHTTP http;
-  if (SSLEnabled) {
-    tls = std::make_unique<TIdSSLIOHandlerSocket>();
-    configureTls(*tls);
-    http.SetIOHandler(tls.get());
+  for (int attempt = 0;; ++attempt) {
+    TIdHTTP& http = client(key);
+    setUpExchange(http, body.size());
+    http.SetDeadline(deadline);
+    // A socket kept from an earlier call belongs to that call's abort until it follows this
+    // one; between calls it belongs to none.
+    const auto follow = [&http](TIdCallAbort* to) {
+      if (TIdIOHandlerSocket* socket = http.Socket()) {
+        if (socket->Binding() != nullptr) socket->Binding()->FollowCall(to);
+      }
+    };
+    CappedMemoryStream reply(MaxReplySize, url);
+    const std::int64_t receivedBefore = http.BytesReceived();
+    try {
+      follow(abort);
+      http.Post(url, source, reply);
+      follow(nullptr);
+      http.SetDeadline(TIdDeadline());
+      if (!KeepConnection) CloseConnection();
+      return StreamToString(reply);
+    } catch (const EIdException& failure) {
+      // Only a kept connection that failed before any byte of the reply came back is tried
+      // again: the server closed it while it was idle (or just as the request went out), so
+      // it answered nothing; after a byte of the reply it may have acted on the request.
+      const bool connectionLost =
+          dynamic_cast<const EIdConnClosedGracefully*>(&failure) != nullptr ||
+          dynamic_cast<const EIdSocketError*>(&failure) != nullptr ||
+          dynamic_cast<const EIdNotConnected*>(&failure) != nullptr ||
+          dynamic_cast<const EIdClosedSocket*>(&failure) != nullptr;
+      const bool retry = attempt == 0 && connectionLost && http.ReusedConnection() &&
+                         http.BytesReceived() == receivedBefore && !deadline.Passed() &&
+                         (abort == nullptr || !abort->Aborted());
+      // A call that failed, or was aborted, leaves nothing half used for the next.
+      CloseConnection();
+      if (!retry) throw;
+    } catch (...) {
+      CloseConnection();
+      throw;
+    }
   }
+}
+
+void TRpcCaller::CloseConnection() {
+  http_.reset();
+  tls_.reset();
+  key_.clear();
+}
+
+std::string TRpcCaller::connectionKey() const {
+  // Fields joined by a byte none of them can hold (the URL and the settings refuse control
+  // characters before they are sent anywhere).
+  std::string key;
+  const auto add = [&key](const std::string& field) {
+    key += field;
+    key += '\x1f';
+  };
+  add(SSLEnabled ? "https" : "http");
+  add(HostName);
+  add(std::to_string(HostPort));
+  add(ProxyName);
+  add(std::to_string(ProxyPort));
+  add(ProxyUserName);
+  add(ProxyPassword);
+  add(ProxyBasicAuth ? "1" : "0");
+  if (SSLEnabled) {
+    add(SSLRootCertFile);
+    add(SSLCertFile);
+    add(SSLKeyFile);
+    add(std::to_string(static_cast<int>(SSLVersion)));
+    add(SSLVerifyServer ? "1" : "0");
+  }
+  add(std::to_string(reinterpret_cast<std::uintptr_t>(Intercept)));
+  return key;
+}
+
+TIdHTTP& TRpcCaller::client(const std::string& key) {
+  if (http_ && (!KeepConnection || key != key_)) CloseConnection();
+  if (!http_) {
+    if (SSLEnabled) {
+      tls_ = std::make_unique<TIdSSLIOHandlerSocket>();
+      configureTls(*tls_);
+    }
+    http_ = std::make_unique<TIdHTTP>();
+    if (tls_) http_->SetIOHandler(tls_.get());
+    key_ = key;
+  }
+  return *http_;
+}
+
+void TRpcCaller::setUpExchange(TIdHTTP& http, std::size_t bodySize) {
+  http.ForgetExchange();
+  http.KeepConnection = KeepConnection;
   if (!ProxyName.empty()) {
     TIdProxyConnectionInfo& proxy = http.ProxyParams();
     if (ProxyBasicAuth) proxy.BasicAuthentication = true;
@@ -108,18 +201,15 @@ std::string TRpcCaller::Post(const std::string& request) {
   headers.Accept = "*/*";
   headers.ContentType = "text/xml";
   headers.Connection = "Keep-Alive";
-  headers.SetContentLength(static_cast<std::int64_t>(body.size()));
+  headers.SetContentLength(static_cast<std::int64_t>(bodySize));
   if (BasicAuth) {
     headers.BasicAuthentication = true;
     headers.Username = UserName;
     headers.Password = Password;
   }
-  if (Intercept != nullptr) http.SetIntercept(Intercept);
+  http.SetIntercept(Intercept);
   http.ConnectTimeout = ConnectTimeout;
   http.SetReadTimeout(ReadTimeout);
-  http.SetDeadline(deadline);
-  http.Post(url, source, reply);
-  return StreamToString(reply);
 }
 
 void TRpcCaller::configureTls(TIdSSLIOHandlerSocket& handler) const {

@@ -10,14 +10,22 @@
 namespace td {
 
 class TIdConnectionIntercept;
+class TIdHTTP;
 class TIdSSLIOHandlerSocket;
 
 // Executes one XML-RPC call: writes the request document, posts it over HTTP or HTTPS
-// (optionally through a proxy, with Basic authentication) and parses the reply. Every call
-// uses a fresh HTTP client; nothing of a connection survives it. The settings are read afresh
-// by every call.
+// (optionally through a proxy, with Basic authentication) and parses the reply. The settings
+// are read afresh by every call. With KeepConnection the HTTP client, its TLS handler and the
+// connection the server left open carry over to the next call that has the same connection
+// settings (see TRPCClient::setKeepConnection); every request is made exactly as on a new
+// client, and nothing else of a call (its deadline, its abort) outlives it.
 class TRpcCaller : public TRpcClientParser {
  public:
+  TRpcCaller();
+  ~TRpcCaller() override;
+  TRpcCaller(const TRpcCaller&) = delete;
+  TRpcCaller& operator=(const TRpcCaller&) = delete;
+
   static constexpr int kDefaultConnectTimeout = 10'000;
   static constexpr int kDefaultReadTimeout = 30'000;
   static constexpr int kDefaultCallTimeout = 120'000;
@@ -38,6 +46,8 @@ class TRpcCaller : public TRpcClientParser {
   // Raises EXmlRpcError for blanks or control characters in the host name or end point, or an
   // end point that does not start with "/".
   std::string Url() const;
+  // Closes a kept connection; the next call opens a new one.
+  void CloseConnection();
 
   std::string HostName;
   std::int32_t HostPort = 80;
@@ -68,10 +78,21 @@ class TRpcCaller : public TRpcClientParser {
   // Borrowed; sees every byte of each connection a call makes (TLS already taken off), for
   // tracing. None by default, and then no byte is copied for it.
   TIdConnectionIntercept* Intercept = nullptr;
+  bool KeepConnection = true;
 
  private:
   // Hands the certificate files and the protocol choice to the TLS handler.
   void configureTls(TIdSSLIOHandlerSocket& handler) const;
+  // Everything a connection depends on: a kept one serves only a call with the same.
+  std::string connectionKey() const;
+  // The HTTP client (and TLS handler) for this call: the kept one when its key matches.
+  TIdHTTP& client(const std::string& key);
+  void setUpExchange(TIdHTTP& http, std::size_t bodySize);
+
+  // Declared before the HTTP client, so the client goes first and the handler after it.
+  std::unique_ptr<TIdSSLIOHandlerSocket> tls_;
+  std::unique_ptr<TIdHTTP> http_;
+  std::string key_;
 };
 
 }  // namespace td

@@ -95,6 +95,19 @@ class TRPCClient {
   // Replies larger than this raise instead of filling memory.
   std::int64_t getMaxReplySize() const { return caller_->MaxReplySize; }
   void setMaxReplySize(std::int64_t value) { caller_->MaxReplySize = value; }
+  // On by default: a connection the server leaves open after a reply (HTTP/1.1 without
+  // "Connection: close", or HTTP/1.0 with "Connection: keep-alive") carries the next call to
+  // the same host, port, scheme and proxy with the same TLS settings, which saves the connect
+  // and the TLS handshake. Any change of those opens a new connection. A kept connection the
+  // server has closed while idle is found before it is used; a call whose request went out on
+  // one that then failed before any byte of the reply came back is made once more on a new
+  // connection (the server cannot have answered it, and a server that closes an idle
+  // connection has not read the request); once a byte of the reply has arrived nothing is
+  // repeated. Off: every call opens its own connection and closes it.
+  bool getKeepConnection() const { return caller_->KeepConnection; }
+  void setKeepConnection(bool value) { caller_->KeepConnection = value; }
+  // Closes a kept connection now (the next call opens a new one).
+  void CloseConnection() { caller_->CloseConnection(); }
   // Sees the bytes each call sends and receives, TLS already taken off (tdrpc --verbose
   // traces with it). Borrowed: it must outlive the calls. None by default.
   TIdConnectionIntercept* getIntercept() const { return caller_->Intercept; }
