@@ -1,8 +1,16 @@
 #!/usr/bin/env python3
-"""Round trips of one key-record call through TRPCClient and through Python's xmlrpc.client,
-against the same canned loopback server, for a small reply and a reply of about 5 MB.
-Prints calls per second, interleaved over several rounds, with the median of each and the
-ratio ours / python.
+"""Round trips of one key-record call against the same canned loopback server, for a small
+reply and a reply of about 5 MB, through:
+  ours      TRPCClient, a new connection per call
+  xmlrpc-c  the C++ client of the xmlrpc-c library over its curl transport, a new connection
+            per call
+  raw       the limit: our exact request bytes on a new connection, read until close
+  python    Python's xmlrpc.client
+and, against a server that keeps its connections (HTTP/1.1), for the small reply:
+  keep      TRPCClient keeping its connection between calls
+  curl-keep libcurl posting the same bytes with its easy handle (and connection) kept
+Each implementation runs SECONDS per round, interleaved over ROUNDS rounds; prints the median
+calls per second of each and the ratios, each taken within the same run.
 
 Usage: rpc_roundtrip.py BUILD_BENCH_DIR [SECONDS_PER_RUN] [ROUNDS]
 """
@@ -31,33 +39,60 @@ def python_calls_per_second(port, seconds):
             return calls / elapsed
 
 
-def ours_calls_per_second(build, port, seconds):
-    output = subprocess.run([os.path.join(build, "rpc_client_loop"), str(port), str(seconds)],
+def native_calls_per_second(build, impl, port, seconds):
+    output = subprocess.run([os.path.join(build, "rpc_client_loop"), impl, str(port), str(seconds)],
                             check=True, capture_output=True, text=True).stdout
     return float(output)
 
 
+class CannedServer:
+    def __init__(self, build, reply, keep):
+        arguments = [os.path.join(build, "canned_server"), os.path.join(HERE, "data", reply)]
+        self.process = subprocess.Popen(arguments + (["--keep"] if keep else []),
+                                        stdout=subprocess.PIPE, text=True)
+        self.port = int(self.process.stdout.readline().split()[1])
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exception):
+        self.process.terminate()
+        self.process.wait(timeout=10)
+
+
+def measure(build, reply, keep, impls, seconds, rounds):
+    rates = {impl: [] for impl in impls}
+    with CannedServer(build, reply, keep) as server:
+        for _ in range(rounds):
+            for impl in impls:
+                if impl == "python":
+                    rate = python_calls_per_second(server.port, seconds)
+                else:
+                    rate = native_calls_per_second(build, impl, server.port, seconds)
+                rates[impl].append(rate)
+    return {impl: statistics.median(values) for impl, values in rates.items()}
+
+
 def main():
     build = sys.argv[1]
-    seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 2.0
+    seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 1.5
     rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 5
-    print("| reply | TRPCClient calls/s | xmlrpc.client calls/s | ratio |")
-    print("|---|---|---|---|")
+    print("New connection per call (medians of %d rounds, calls/s):" % rounds)
+    print("| reply | ours | xmlrpc-c | raw limit | python | ours/xmlrpc-c | ours/limit | ours/python |")
+    print("|---|---|---|---|---|---|---|---|")
     for name, reply in (("small", "reply_small.xml"), ("5MB", "reply_5mb.xml")):
-        server = subprocess.Popen([os.path.join(build, "canned_server"),
-                                   os.path.join(HERE, "data", reply)],
-                                  stdout=subprocess.PIPE, text=True)
-        try:
-            port = int(server.stdout.readline().split()[1])
-            ours, python = [], []
-            for _ in range(rounds):
-                ours.append(ours_calls_per_second(build, port, seconds))
-                python.append(python_calls_per_second(port, seconds))
-            mine, theirs = statistics.median(ours), statistics.median(python)
-            print("| RoundTrip/%s | %.1f | %.1f | %.2f |" % (name, mine, theirs, mine / theirs))
-        finally:
-            server.terminate()
-            server.wait(timeout=10)
+        impls = ["ours", "xmlrpc-c", "raw", "python"]
+        m = measure(build, reply, False, impls, seconds, rounds)
+        print("| RoundTrip/%s | %.1f | %.1f | %.1f | %.1f | %.2f | %.2f | %.2f |" %
+              (name, m["ours"], m["xmlrpc-c"], m["raw"], m["python"], m["ours"] / m["xmlrpc-c"],
+               m["ours"] / m["raw"], m["ours"] / m["python"]))
+    print()
+    print("Connection kept between calls (HTTP/1.1 server):")
+    print("| reply | ours (keep) | libcurl (handle kept) | ratio |")
+    print("|---|---|---|---|")
+    m = measure(build, "reply_small.xml", True, ["keep", "curl-keep"], seconds, rounds)
+    print("| RoundTrip/small/keep | %.1f | %.1f | %.2f |" %
+          (m["keep"], m["curl-keep"], m["keep"] / m["curl-keep"]))
 
 
 if __name__ == "__main__":
