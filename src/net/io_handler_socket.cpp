@@ -4,6 +4,8 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
+#include <vector>
+
 #include "net/anti_freeze.h"
 #include "net/net_exception.h"
 
@@ -46,8 +48,42 @@ void TIdIOHandlerSocket::ConnectTo(const std::string& host, int port, const std:
   TIdStack& stack = *GStack();
   if (!TIdStack::IsIP(host)) ReportStatus(TIdStatus::stResolving, host);
   CheckDeadline();
-  const std::string peer = stack.ResolveHost(host, Deadline());
+  const std::vector<std::string> peers = stack.ResolveHostAddresses(host, Deadline());
 
+  // A name may have addresses the server does not listen on, or that no route reaches (an
+  // IPv6 address on a machine without IPv6): those are passed over for the next. A connect
+  // that timed out, or was made, ends the search. The connect timeout bounds all of them.
+  const bool limited = timeout != -1 && timeout != 0 && timeout > kWaitForever;
+  const TIdDeadline connectLimit = TIdDeadline::After(limited ? timeout : -1);
+  for (std::size_t i = 0;; ++i) {
+    const bool last = i + 1 == peers.size();
+    int attemptTimeout = timeout;
+    if (limited && i > 0) {
+      attemptTimeout = connectLimit.Clamp(-1);
+      if (attemptTimeout <= 0) throw EIdConnectTimeout();
+    }
+    try {
+      connectOnce(peers[i], port, boundIp, boundPort, boundPortFrom, boundPortTo, attemptTimeout);
+      return;
+    } catch (const EIdSocketError& failure) {
+      const int code = failure.LastError();
+      const bool unreachable =
+          code == kSocketErrorConnectionRefused || code == kSocketErrorNetworkUnreachable ||
+          code == kSocketErrorHostUnreachable || code == kSocketErrorAddressNotAvailable ||
+          code == kSocketErrorAddressFamilyNotSupported;
+      if (last || !unreachable) throw;
+      binding_->CloseSocket();
+    } catch (const EIdInvalidSocket&) {
+      // No socket of that family on this machine.
+      if (last) throw;
+    }
+  }
+}
+
+void TIdIOHandlerSocket::connectOnce(const std::string& peer, int port, const std::string& boundIp,
+                                     int boundPort, int boundPortFrom, int boundPortTo,
+                                     int timeout) {
+  TIdStack& stack = *GStack();
   binding_->AllocateSocket(SOCK_STREAM, 0, TIdStack::AddressFamily(peer));
   binding_->SetIP(boundIp);
   binding_->SetPort(boundPort);

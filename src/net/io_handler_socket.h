@@ -17,11 +17,12 @@ class TIdIOHandlerSocket : public TIdIOHandler {
   // Creates the socket handle, or closes and resets the one it has.
   void Open() override;
   void Close() override;
-  // Resolves, then opens a socket of the address's family, binds, connects. Timeout: neither -1 nor
-  // 0 waits at most that long (-2 and below: no limit) and raises EIdConnectTimeout; otherwise a
-  // plain blocking connect, or one limited to 120 s while the anti-freeze hook is in use. Under a
-  // deadline the lookup and the connect end by it. Raises EIdSocketError (10061 when refused),
-  // the bind errors of TIdSocketHandle, EIdSocksError, EIdCallTimeout.
+  // Resolves, then opens a socket of the address's family, binds, connects; when the name has
+  // several addresses, one that refuses or cannot be reached passes to the next. Timeout: neither
+  // -1 nor 0 waits at most that long (-2 and below: no limit) and raises EIdConnectTimeout;
+  // otherwise a plain blocking connect, or one limited to 120 s while the anti-freeze hook is in
+  // use. Under a deadline the lookup and the connect end by it. Raises EIdSocketError (10061 when
+  // refused), the bind errors of TIdSocketHandle, EIdSocksError, EIdCallTimeout.
   void ConnectTo(const std::string& host, int port, const std::string& boundIp, int boundPort,
                  int boundPortFrom, int boundPortTo, int timeout) override;
   bool IsConnected() override;
@@ -48,6 +49,9 @@ class TIdIOHandlerSocket : public TIdIOHandler {
   void SetSocksInfo(const TIdSocksInfo& info) { socksInfo_ = info; }
 
  private:
+  // Opens a socket of the address's family, binds and connects it to one address.
+  void connectOnce(const std::string& peer, int port, const std::string& boundIp, int boundPort,
+                   int boundPortFrom, int boundPortTo, int timeout);
   void applyNagle();
   bool wait(bool forWrite, int ms);
 

@@ -118,15 +118,42 @@ TIdStack* GStack() {
 }
 
 std::string TIdStack::ResolveHost(const std::string& host, const TIdDeadline& deadline) {
-  if (ascii::equalsIgnoringCase(host, "LOCALHOST")) return "127.0.0.1";
+  return ResolveHostAddresses(host, deadline).front();
+}
+
+std::vector<std::string> TIdStack::ResolveHostAddresses(const std::string& host,
+                                                        const TIdDeadline& deadline) {
+  if (ascii::equalsIgnoringCase(host, "LOCALHOST")) return {"127.0.0.1"};
   // A proxy name is taken as the user typed it, and an IPv6 address is usually typed in the
   // brackets a URL puts around it.
   if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
     const std::string inside = host.substr(1, host.size() - 2);
-    if (IsIPv6(inside)) return inside;
+    if (IsIPv6(inside)) return {inside};
   }
-  if (IsIP(host)) return host;
-  return HostByName(host, deadline);
+  if (IsIP(host)) return {host};
+  if (const std::vector<std::string>* table = TIdLookupOverride::Find(host)) return *table;
+  return HostAddresses(host, deadline);
+}
+
+namespace {
+TIdLookupOverride* gLookupOverride = nullptr;
+}  // namespace
+
+TIdLookupOverride::TIdLookupOverride(Table table)
+    : table_(std::move(table)), previous_(gLookupOverride) {
+  gLookupOverride = this;
+}
+
+TIdLookupOverride::~TIdLookupOverride() {
+  gLookupOverride = previous_;
+}
+
+const std::vector<std::string>* TIdLookupOverride::Find(const std::string& host) {
+  if (gLookupOverride == nullptr) return nullptr;
+  for (const auto& [name, addresses] : gLookupOverride->table_) {
+    if (ascii::equalsIgnoringCase(name, host) && !addresses.empty()) return &addresses;
+  }
+  return nullptr;
 }
 
 bool TIdStack::IsIP(std::string_view text) {

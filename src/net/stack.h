@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "net/deadline.h"
@@ -23,7 +24,9 @@ constexpr int kSocketErrorWouldBlock = 10035;
 constexpr int kSocketErrorInProgress = 10036;
 constexpr int kSocketErrorAlreadyInProgress = 10037;
 constexpr int kSocketErrorNotSocket = 10038;
+constexpr int kSocketErrorAddressFamilyNotSupported = 10047;
 constexpr int kSocketErrorAddressInUse = 10048;
+constexpr int kSocketErrorAddressNotAvailable = 10049;
 constexpr int kSocketErrorNetworkUnreachable = 10051;
 constexpr int kSocketErrorConnectionAborted = 10053;
 constexpr int kSocketErrorConnectionReset = 10054;
@@ -92,9 +95,19 @@ class TIdStack {
   // (TLS) that learn of a failure through another library.
   virtual void WSSetLastError(int code) = 0;
 
+  // Every address the system's lookup gives for a host name, in the order of its address
+  // preferences (at least one). Raises as HostByName.
+  virtual std::vector<std::string> HostAddresses(const std::string& host,
+                                                 const TIdDeadline& deadline) = 0;
+
   // "127.0.0.1" for "localhost" in any case, an address unchanged (an IPv6 one also in
   // brackets, which are taken off), else a name lookup that ends by the deadline.
   std::string ResolveHost(const std::string& host, const TIdDeadline& deadline = {});
+  // As ResolveHost, but every address of a name, so that a connect can try the next when
+  // one is refused or unreachable (a name with an IPv6 and an IPv4 address whose server
+  // listens on one family only).
+  std::vector<std::string> ResolveHostAddresses(const std::string& host,
+                                                const TIdDeadline& deadline = {});
   // An IPv4 text ParseIP accepts, or an IPv6 address.
   static bool IsIP(std::string_view text);
   // An IPv6 address in its colon form, without brackets and without a zone.
@@ -119,5 +132,24 @@ class TIdStack {
 
 // The stack of the process, or null while no transport component exists.
 TIdStack* GStack();
+
+// For tests: while one exists, names found in its table resolve to the addresses given there,
+// in that order, without asking the system (any other name still does). Not for use while
+// another thread resolves names.
+class TIdLookupOverride {
+ public:
+  using Table = std::vector<std::pair<std::string, std::vector<std::string>>>;
+  explicit TIdLookupOverride(Table table);
+  ~TIdLookupOverride();
+  TIdLookupOverride(const TIdLookupOverride&) = delete;
+  TIdLookupOverride& operator=(const TIdLookupOverride&) = delete;
+
+  // The addresses of the host in the table in force, or none.
+  static const std::vector<std::string>* Find(const std::string& host);
+
+ private:
+  Table table_;
+  TIdLookupOverride* previous_;
+};
 
 }  // namespace td

@@ -8,9 +8,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <memory>
+#include <vector>
 
 #include "net/call_abort.h"
 #include "net/net_exception.h"
@@ -358,7 +360,8 @@ int TIdStackPosix::Select(std::vector<TIdStackSocketHandle>* readList,
 namespace {
 
 // Needs nothing of a stack object, so that it can run on a thread the stack does not wait for.
-std::string lookUpAddress(const std::string& host) {
+// The addresses in the lookup's order, one per line, each once.
+std::string lookUpAddresses(const std::string& host) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -367,9 +370,11 @@ std::string lookUpAddress(const std::string& host) {
   const int systemErrno = errno;
   std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> owner(found, &::freeaddrinfo);
   int code = kSocketErrorHostNotFound;
+  std::string addresses;
   if (result != 0) {
     code = TIdStackPosix::MapLookupError(result, systemErrno);
   } else {
+    std::vector<std::string> seen;
     for (const addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
       if ((entry->ai_family != AF_INET && entry->ai_family != AF_INET6) ||
           entry->ai_addr == nullptr) {
@@ -378,25 +383,42 @@ std::string lookUpAddress(const std::string& host) {
       std::string ip;
       int port = 0;
       readAddress(entry->ai_addr, ip, port);
-      return ip;
+      if (std::find(seen.begin(), seen.end(), ip) != seen.end()) continue;
+      seen.push_back(ip);
+      addresses += ip;
+      addresses += '\n';
     }
   }
-  throw EIdSocketError(code, TIdStack::TranslateSocketError(code));
+  if (addresses.empty()) throw EIdSocketError(code, TIdStack::TranslateSocketError(code));
+  return addresses;
 }
 
 }  // namespace
 
 std::string TIdStackPosix::HostByName(const std::string& host, const TIdDeadline& deadline) {
+  return HostAddresses(host, deadline).front();
+}
+
+std::vector<std::string> TIdStackPosix::HostAddresses(const std::string& host,
+                                                      const TIdDeadline& deadline) {
   // No socket wakes a lookup that waits for a silent name server; a call that can be aborted
   // or has a deadline runs it on a thread of its own and stops waiting for it.
+  std::string lines;
   if (TIdCallAbort* abort = TIdCallAbort::Current()) {
-    return abort->RunUnblockable([host] { return lookUpAddress(host); }, deadline);
-  }
-  if (deadline.IsSet()) {
+    lines = abort->RunUnblockable([host] { return lookUpAddresses(host); }, deadline);
+  } else if (deadline.IsSet()) {
     TIdCallAbort unaborted;
-    return unaborted.RunUnblockable([host] { return lookUpAddress(host); }, deadline);
+    lines = unaborted.RunUnblockable([host] { return lookUpAddresses(host); }, deadline);
+  } else {
+    lines = lookUpAddresses(host);
   }
-  return lookUpAddress(host);
+  std::vector<std::string> addresses;
+  for (std::size_t start = 0; start < lines.size();) {
+    const std::size_t end = lines.find('\n', start);
+    addresses.push_back(lines.substr(start, end - start));
+    start = end + 1;
+  }
+  return addresses;
 }
 
 int TIdStackPosix::WSGetLastError() {

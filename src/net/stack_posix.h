@@ -32,6 +32,8 @@ class TIdStackPosix : public TIdStack {
              std::vector<TIdStackSocketHandle>* writeList,
              std::vector<TIdStackSocketHandle>* errorList, int timeout) override;
   std::string HostByName(const std::string& host, const TIdDeadline& deadline) override;
+  std::vector<std::string> HostAddresses(const std::string& host,
+                                         const TIdDeadline& deadline) override;
   int WSGetLastError() override;
   void WSSetLastError(int code) override;
 

@@ -501,6 +501,52 @@ TEST_F(ConnectionTest, ConnectsToAnIPv6Peer) {
   }
 }
 
+// A name with several addresses whose server listens on one family only: an address that
+// refuses (or that this machine cannot reach) passes to the next, in the lookup's order, on
+// both connect paths; once every address has refused, the refusal is the error. The names
+// resolve through the test's own table, whatever the machine's hosts file says.
+TEST_F(ConnectionTest, EachAddressOfANameIsTriedInTurn) {
+  Server v4(Script().expect("ping\r\n").send("pong\r\n"));
+  test::HeldPort closed(0, false);
+  std::unique_ptr<Server> v6;
+  if (test::ipv6LoopbackAvailable()) {
+    v6 = std::make_unique<Server>(Script().expect("ping\r\n").send("pong\r\n"),
+                                  test::Loopback::IPv6);
+  }
+  const TIdLookupOverride lookups(
+      {{"six-then-four.test", {"::1", "127.0.0.1"}}, {"four-then-six.test", {"127.0.0.1", "::1"}}});
+  struct Case {
+    const char* host;
+    int port;
+    const char* peer;  // null: refused
+  };
+  std::vector<Case> cases = {{"six-then-four.test", v4.port(), "127.0.0.1"},
+                             {"six-then-four.test", closed.port(), nullptr}};
+  if (v6) cases.push_back({"four-then-six.test", v6->port(), "::1"});
+  for (const Case& c : cases) {
+    for (const int timeout : {-1, 2000}) {
+      SCOPED_TRACE(std::string(c.host) + " timeout " + std::to_string(timeout));
+      client_ = std::make_unique<TIdTCPClient>();
+      client_->SetHost(c.host);
+      client_->SetPort(c.port);
+      client_->SetReadTimeout(5000);
+      if (c.peer == nullptr) {
+        try {
+          client_->Connect(timeout);
+          FAIL() << "no error";
+        } catch (const EIdSocketError& error) {
+          EXPECT_EQ(error.LastError(), 10061);
+        }
+        EXPECT_FALSE(client_->IsConnected());
+        continue;
+      }
+      client_->Connect(timeout);
+      EXPECT_EQ(client_->Socket()->Binding()->PeerIP(), c.peer);
+      client_->Disconnect();
+    }
+  }
+}
+
 TEST_F(ConnectionTest, ConnectTimeoutIsHonoured) {
   test::UnansweredPort unanswered;
   if (!unanswered.pending()) GTEST_SKIP() << "the loopback backlog did not fill";

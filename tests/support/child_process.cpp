@@ -1,9 +1,12 @@
 #include "support/child_process.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -132,6 +135,63 @@ ReadyServer::ReadyServer(const std::vector<std::string>& argv, int timeoutMs) : 
       return;
     }
   }
+}
+
+namespace {
+
+// A port nobody listens on just now: the kernel's pick for a socket bound and closed again.
+int freeLoopbackPort() {
+  const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (probe < 0 || ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    if (probe >= 0) ::close(probe);
+    throw std::runtime_error("no free port");
+  }
+  ::close(probe);
+  return ntohs(address.sin_port);
+}
+
+bool accepts(int port) {
+  const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool connected =
+      probe >= 0 && ::connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  if (probe >= 0) ::close(probe);
+  return connected;
+}
+
+}  // namespace
+
+TinyProxy::TinyProxy(const std::string& user, const std::string& password)
+    : port_(freeLoopbackPort()) {
+  char pattern[] = "/tmp/td-tinyproxy-XXXXXX";
+  const int file = ::mkstemp(pattern);
+  if (file < 0) throw std::runtime_error("no configuration file for tinyproxy");
+  std::string config = "Port " + std::to_string(port_) +
+                       "\nListen 127.0.0.1\nTimeout 30\nAllow 127.0.0.1\nMaxClients 10\n"
+                       "LogLevel Critical\n";
+  if (!user.empty()) config += "BasicAuth " + user + " " + password + "\n";
+  const bool written =
+      ::write(file, config.data(), config.size()) == static_cast<ssize_t>(config.size());
+  ::close(file);
+  if (!written) throw std::runtime_error("cannot write tinyproxy's configuration");
+  process_ = std::make_unique<ChildProcess>(
+      std::vector<std::string>{"tinyproxy", "-d", "-c", pattern}, std::vector<std::string>{}, true);
+  bool listening = false;
+  for (int attempt = 0; attempt < 200 && !listening; ++attempt) {
+    listening = accepts(port_);
+    if (!listening) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  // Read at start-up; the file is not needed any more.
+  ::unlink(pattern);
+  if (!listening) throw std::runtime_error("tinyproxy did not start: " + process_->readAll(100));
 }
 
 std::string sourcePath(const std::string& relative) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,20 @@ class ReadyServer {
  private:
   ChildProcess process_;
   int port_ = 0;
+};
+
+// tinyproxy on 127.0.0.1, started with a configuration of its own (Basic authentication when
+// a user name is given) and waited for until it accepts connections. Throws
+// std::runtime_error when it does not come up.
+class TinyProxy {
+ public:
+  explicit TinyProxy(const std::string& user = "", const std::string& password = "");
+  int port() const { return port_; }
+  ChildProcess& process() { return *process_; }
+
+ private:
+  int port_ = 0;
+  std::unique_ptr<ChildProcess> process_;
 };
 
 // Where the project's sources are, for scripts and data files the tests run.

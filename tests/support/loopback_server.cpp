@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <map>
 #include <stdexcept>
 
 namespace td::test {
@@ -117,10 +118,20 @@ void LoopbackServer::run() {
 void LoopbackServer::serve(int client, std::size_t index) {
   const Script& script = scripts_[index];
   bool open = true;
-  if (!script.waitFor.empty()) {
+  // Reads until the capture holds the text `times` times (or the client ends, or the limit).
+  const auto readUntil = [&](const std::string& text, std::size_t times) {
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitForLimitMs);
-    while (open && receivedSoFar(index).find(script.waitFor) == std::string::npos) {
+    const auto count = [&] {
+      const std::string captured = receivedSoFar(index);
+      std::size_t found = 0;
+      for (std::size_t at = captured.find(text); at != std::string::npos;
+           at = captured.find(text, at + text.size())) {
+        ++found;
+      }
+      return found;
+    };
+    while (open && count() < times) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                             deadline - std::chrono::steady_clock::now())
                             .count();
@@ -129,8 +140,12 @@ void LoopbackServer::serve(int client, std::size_t index) {
       if (events < 0) open = false;
       if (events > 0) open = readSome(client, index);
     }
-  }
+  };
+  if (!script.waitFor.empty()) readUntil(script.waitFor, 1);
+  std::map<std::string, std::size_t> answered;
   for (const Chunk& chunk : script.chunks) {
+    if (!open) break;
+    if (!chunk.awaited.empty()) readUntil(chunk.awaited, ++answered[chunk.awaited]);
     if (!open) break;
     pause(client, index, chunk.pauseBeforeMs);
     open = sendAll(client, index, chunk.bytes);

@@ -29,6 +29,9 @@ class LoopbackServer {
     std::string bytes;
     // Waited before the chunk is sent, reading (and capturing) what the client sends.
     int pauseBeforeMs = 0;
+    // When set, the chunk waits until the client has sent this text once more than for the
+    // chunks before it that waited for it.
+    std::string awaited;
   };
 
   enum class Ending {
@@ -51,7 +54,13 @@ class LoopbackServer {
       return *this;
     }
     Script& send(std::string bytes, int pauseBeforeMs = 0) {
-      chunks.push_back(Chunk{std::move(bytes), pauseBeforeMs});
+      chunks.push_back(Chunk{std::move(bytes), pauseBeforeMs, {}});
+      return *this;
+    }
+    // Sends the bytes once the client has sent the text one more time: the answer to each of
+    // several requests on one connection.
+    Script& answer(std::string text, std::string bytes) {
+      chunks.push_back(Chunk{std::move(bytes), 0, std::move(text)});
       return *this;
     }
     Script& end(Ending how) {
@@ -61,7 +70,7 @@ class LoopbackServer {
     // After the chunks, sends these bytes again and again (each time after the pause) until
     // the client closes, for at most 30 s: a peer that never stops talking.
     Script& sendForever(std::string bytes, int pauseBeforeMs = 0) {
-      endless = Chunk{std::move(bytes), pauseBeforeMs};
+      endless = Chunk{std::move(bytes), pauseBeforeMs, {}};
       return *this;
     }
 

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
 
 #include "http/http.h"
@@ -123,7 +122,7 @@ TEST_F(KeyServiceCalls, FaultsErrorMembersAndWrongCredentials) {
     call("td.getDongleRecord", 1);
     FAIL();
   } catch (const EIdHTTPProtocolException& error) {
-    EXPECT_STREQ(error.what(), "HTTP/1.0 401 Unauthorized");
+    EXPECT_STREQ(error.what(), "HTTP/1.1 401 Unauthorized");
     EXPECT_EQ(error.ReplyErrorCode(), 401);
   }
   // The failed call is gone and the last result is still the array.
@@ -241,37 +240,10 @@ TEST(Ipv6Calls, ThePythonServerOnTheIPv6Loopback) {
   }
 }
 
-// A free port for a program that wants its port in a configuration file.
-int freePort() {
-  test::HeldPort probe(0, false);
-  return probe.port();
-}
-
 TEST(ProxyCalls, ThroughARealProxyWithBasicAuthentication) {
   const test::ReadyServer echo({"python3", test::sourcePath("tests/support/echo_server.py")});
-  const int proxyPort = freePort();
-  const std::string config = ::testing::TempDir() + "tinyproxy.conf";
-  {
-    std::ofstream file(config);
-    file << "Port " << proxyPort << "\nListen 127.0.0.1\nTimeout 30\nAllow 127.0.0.1\n"
-         << "BasicAuth proxyuser proxypass\nMaxClients 10\nLogLevel Critical\n";
-  }
-  test::ChildProcess proxy({"tinyproxy", "-d", "-c", config}, {}, true);
-  // Wait until the proxy accepts connections.
-  bool listening = false;
-  for (int attempt = 0; attempt < 100 && !listening; ++attempt) {
-    TIdTCPClient probe;
-    probe.SetHost("127.0.0.1");
-    probe.SetPort(proxyPort);
-    try {
-      probe.Connect(1000);
-      probe.Disconnect();
-      listening = true;
-    } catch (const EIdException&) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-  }
-  ASSERT_TRUE(listening) << proxy.readAll(100);
+  test::TinyProxy proxy("proxyuser", "proxypass");
+  const int proxyPort = proxy.port();
 
   TRPCClient client;
   client.setHostName("127.0.0.1");
@@ -283,10 +255,12 @@ TEST(ProxyCalls, ThroughARealProxyWithBasicAuthentication) {
   client.setProxyBasicAuthEnabled(true);
   client.setProxyBasicAuthUserName("proxyuser");
   client.setProxyBasicAuthPassword("proxypass");
-  client.addParam("through the proxy");
-  client.setMethodName("echo");
-  ASSERT_FALSE(client.Execute());
-  EXPECT_EQ(client.getResult()->GetAsString(), "through the proxy");
+  for (const char* text : {"through the proxy", "again, kept or not as the proxy likes"}) {
+    client.addParam(text);
+    client.setMethodName("echo");
+    ASSERT_FALSE(client.Execute());
+    EXPECT_EQ(client.getResult()->GetAsString(), text);
+  }
 
   // Wrong credentials: the proxy refuses and closes at once, often before it has read the
   // body, so the refusal may arrive as its status line or as a reset.

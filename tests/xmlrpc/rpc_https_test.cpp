@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+
+#include "net/connection_intercept.h"
 #include "support/child_process.h"
 #include "support/tls_peer.h"
 #include "tls/ssl_exception.h"
@@ -54,7 +58,62 @@ TEST_F(HttpsCalls, VerifiedAgainstTheGivenRoot) {
   pointAt(service.port());
   client_.setSSLRootCertFile(certs_.caFile());
   EXPECT_EQ(recordCall(), "keyno 1");
-  EXPECT_EQ(recordCall(), "keyno 1");  // a new connection and handshake per call
+  EXPECT_EQ(recordCall(), "keyno 1");
+}
+
+// Counts the connections the client opens.
+struct ConnectCounter {
+  ConnectCounter() {
+    intercept.OnConnect = [this](TIdConnectionIntercept&) { ++connects; };
+  }
+  TIdConnectionIntercept intercept;
+  int connects = 0;
+};
+
+// The program's start-up calls share one connection and one handshake; any change of a TLS
+// setting closes the connection, and the next call makes its own handshake.
+TEST_F(HttpsCalls, OneConnectionUntilATlsSettingChanges) {
+  auto service = httpsKeyService(certs_.serverCert(), certs_.serverKey());
+  pointAt(service.port());
+  client_.setSSLRootCertFile(certs_.caFile());
+  ConnectCounter counter;
+  client_.setIntercept(&counter.intercept);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(recordCall(), "keyno 1");
+  EXPECT_EQ(counter.connects, 1);
+
+  const std::string copiedRoot = ::testing::TempDir() + "kept-root.pem";
+  std::filesystem::copy_file(certs_.caFile(), copiedRoot,
+                             std::filesystem::copy_options::overwrite_existing);
+  const std::function<void()> changes[] = {
+      [&] { client_.setSSLRootCertFile(copiedRoot); },
+      [&] { client_.setSSLVerifyServer(false); },
+      [&] { client_.setSSLMethod(sslvSSLv23); },
+      [&] { client_.setSSLCertFile(certs_.serverCert()); },
+  };
+  int expected = 1;
+  for (const auto& change : changes) {
+    change();
+    EXPECT_EQ(recordCall(), "keyno 1");
+    EXPECT_EQ(recordCall(), "keyno 1");
+    EXPECT_EQ(counter.connects, ++expected);
+  }
+  client_.setSSLCertFile("");
+  std::filesystem::remove(copiedRoot);
+}
+
+// Through a real proxy's CONNECT tunnel: the tunnel, and the TLS session in it, stay for the
+// next call.
+TEST_F(HttpsCalls, KeptThroughATunnel) {
+  auto service = httpsKeyService(certs_.serverCert(), certs_.serverKey());
+  test::TinyProxy proxy;
+  pointAt(service.port());
+  client_.setSSLRootCertFile(certs_.caFile());
+  client_.setProxyName("127.0.0.1");
+  client_.setProxyPort(proxy.port());
+  ConnectCounter counter;
+  client_.setIntercept(&counter.intercept);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(recordCall(), "keyno 1");
+  EXPECT_EQ(counter.connects, 1);
 }
 
 TEST_F(HttpsCalls, RefusedWithoutTrustUnlessVerificationIsOff) {

@@ -59,6 +59,9 @@ class KeyService:
 
 class Handler(SimpleXMLRPCRequestHandler):
     rpc_paths = (END_POINT,)
+    # Answers in HTTP/1.1, so a client that asks for keep-alive keeps its connection for the
+    # next call, as the program's start-up calls do.
+    protocol_version = "HTTP/1.1"
 
     def do_POST(self):
         if not self._authorized():
