@@ -394,8 +394,22 @@ void TIdCustomHTTP::connectAndSend(TIdHTTPProtocol& protocol) {
   }
   const bool withBody =
       (request.Method == mdPost || request.Method == mdPut) && request.SourceStream != nullptr;
-  // The head and the body still go out in their own writes, but leave together, so the
-  // server is woken once for the whole request.
+  if (withBody && request.SourceStream->size() <= kMaxJoinedBodyBytes) {
+    // Head and body in one write: one system call, one segment, the server woken once.
+    StartWriteBuffer();
+    try {
+      writeRequest(request, &uri_, kind == cnProxy);
+      WriteStream(*request.SourceStream, true);
+    } catch (...) {
+      EmptyWriteBuffer();
+      FinishWriteBuffer();
+      throw;
+    }
+    FinishWriteBuffer();
+    return;
+  }
+  // A larger body still goes out in its own writes, but the head leaves with its start, so
+  // the server is woken once for the whole request.
   TIdIOHandlerSocket* socket = withBody ? Socket() : nullptr;
   if (socket != nullptr) socket->SetCoalesceWrites(true);
   ScopeExit flush([&] {
@@ -486,6 +500,11 @@ void TIdCustomHTTP::writeRequest(TIdHTTPRequest& request, TIdURI* uri, bool toPr
     head += "\r\n";
   }
   head += "\r\n";
+  // Queued with the body when the caller collects the whole request.
+  if (WriteBuffering()) {
+    Write(head);
+    return;
+  }
   // The whole head leaves in one write.
   StartWriteBuffer();
   try {

@@ -117,6 +117,8 @@ class TIdCustomHTTP : public TIdTCPClient {
   // The time a skipped body may take in all, and the default of ErrorBodyTimeout.
   static constexpr int kDiscardTimeout = 4000;
   static constexpr int kDefaultErrorBodyTimeout = 5000;
+  // A request body up to this size leaves in one write with the head.
+  static constexpr std::int64_t kMaxJoinedBodyBytes = 64 * 1024;
 
   TIdCustomHTTP();
   ~TIdCustomHTTP() override;

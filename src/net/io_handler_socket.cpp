@@ -89,9 +89,14 @@ void TIdIOHandlerSocket::connectOnce(const std::string& peer, int port, const st
   binding_->SetPort(boundPort);
   binding_->SetClientPortMin(boundPortFrom);
   binding_->SetClientPortMax(boundPortTo);
-  binding_->Bind();
+  // Without a local address or port to take, the connect binds the socket itself, which
+  // saves three system calls.
+  if (!boundIp.empty() || boundPort != 0 || (boundPortFrom != 0 && boundPortTo != 0)) {
+    binding_->Bind();
+  }
   binding_->SetPeer(peer, port);
-  applyNagle();
+  // A new socket sends as Nagle has it.
+  if (!useNagle_) applyNagle();
   ReportStatus(TIdStatus::stConnecting, binding_->PeerIP());
 
   if (Deadline().IsSet()) {

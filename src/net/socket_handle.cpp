@@ -205,9 +205,9 @@ void TIdSocketHandle::CloseSocket() {
     abort_->Withdraw(socket_);
     abort_ = nullptr;
   }
-  TIdStack& ids = stack();
-  ids.Shutdown(socket_, SHUT_WR);
-  ids.Close(socket_);
+  // Closing the last descriptor of a socket sends what is queued and then the FIN, as a
+  // shutdown of the sending side would.
+  stack().Close(socket_);
   socket_ = kInvalidSocket;
 }
 

@@ -13,8 +13,8 @@ namespace td {
 class TIdCallAbort;
 
 // One socket with its local and peer binding. Closing it (explicitly or by destruction)
-// shuts down the sending side and releases the descriptor. Needs a live stack (a transport
-// component) for every call. A socket allocated under a TIdCallAbortScope is enrolled in
+// releases the descriptor, which ends the sending side as a shutdown would. Needs a live stack (a
+// transport component) for every call. A socket allocated under a TIdCallAbortScope is enrolled in
 // that abort: aborting wakes its waits, which then raise EIdCallAborted.
 class TIdSocketHandle {
  public:

@@ -207,8 +207,10 @@ std::int64_t TIdTCPConnection::FillInputBuffer(bool raiseIfDisconnected, int tim
     } else {
       target = incoming_.Reserve(block);
     }
-    // Bytes that are already there need no wait (and no extra system call) first.
-    received = ioHandler_->TryReceive(target, block);
+    // Bytes that are already there need no wait (and no extra system call) first; right
+    // after a request has gone out nothing is there yet, and the wait comes first.
+    received = awaitingAnswer_ ? TIdIOHandler::kNothingYet : ioHandler_->TryReceive(target, block);
+    awaitingAnswer_ = false;
     if (received == TIdIOHandler::kNothingYet) {
       if (!ioHandler_->Readable(timeout)) {
         if (raiseOnTimeout) throw EIdReadTimeout();
@@ -485,6 +487,7 @@ void TIdTCPConnection::sendNow(const char* bytes, std::size_t count) {
     WorkProgress(TWorkMode::wkWrite, sent);
     position += static_cast<std::size_t>(sent);
   }
+  awaitingAnswer_ = true;
 }
 
 void TIdTCPConnection::WriteInt32(std::int32_t value, bool convert) {

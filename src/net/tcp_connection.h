@@ -170,6 +170,8 @@ class TIdTCPConnection : public TIdComponent {
   int writeQueueThreshold_ = -1;
   bool peerClosed_ = false;
   std::int64_t bytesReceived_ = 0;
+  // Set by a send, so the next receive waits before it tries.
+  bool awaitingAnswer_ = false;
   bool lineWasSplit_ = false;
   bool lineTimedOut_ = false;
 

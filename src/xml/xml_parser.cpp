@@ -215,10 +215,16 @@ bool TXmlParser::Scan() {
       if (analyzeText()) return true;
       continue;  // text that normalised to nothing is no part
     }
-    if (startsWith(p, "<?xml") && isWhitespace(p[5])) {
-      analyzeProlog();
-    } else if (p[1] == '?') {
-      analyzePI();
+    // Most parts are plain tags: the second character sends them there without comparing
+    // the rarer openings.
+    if (p[1] == '?') {
+      if (startsWith(p, "<?xml") && isWhitespace(p[5])) {
+        analyzeProlog();
+      } else {
+        analyzePI();
+      }
+    } else if (p[1] != '!') {
+      analyzeTag();
     } else if (startsWith(p, "<!--")) {
       analyzeComment();
     } else if (startsWith(p, "<!DOCTYPE")) {
