@@ -27,6 +27,13 @@ TIdSSLIOHandlerSocket::TIdSSLIOHandlerSocket() = default;
 
 TIdSSLIOHandlerSocket::~TIdSSLIOHandlerSocket() {
   endSession(true);
+  forgetResumable();
+}
+
+void TIdSSLIOHandlerSocket::forgetResumable() {
+  if (resumable_ != nullptr && context_ != nullptr) context_->Api().SSL_SESSION_free(resumable_);
+  resumable_ = nullptr;
+  resumableServer_.clear();
 }
 
 void TIdSSLIOHandlerSocket::SetPassThrough(bool passThrough) {
@@ -43,11 +50,19 @@ void TIdSSLIOHandlerSocket::ConnectTo(const std::string& host, int port, const s
                                       int boundPort, int boundPortFrom, int boundPortTo,
                                       int timeout) {
   endSession(true);
-  context_.reset();
+  sessionResumed_ = false;
   TIdIOHandlerSocket::ConnectTo(host, port, boundIp, boundPort, boundPortFrom, boundPortTo,
                                 timeout);
   connectedHost_ = host;
+  server_ = (tlsHostName_.empty() ? host : tlsHostName_) + "|" + host + "|" + std::to_string(port);
   if (OnBeforeConnect) OnBeforeConnect(*this);
+  // A context built from other options is built anew; a session from it goes with it.
+  if (context_ != nullptr && (!(contextOptions_ == options_) ||
+                              context_->VerifyCallbackWanted() != (OnVerifyPeer != nullptr) ||
+                              context_->StatusCallbackWanted() != (OnStatusInfo != nullptr))) {
+    forgetResumable();
+    context_.reset();
+  }
   try {
     ensureContext();
   } catch (const EIdOSSLCouldNotLoadSSLLibrary&) {
@@ -58,13 +73,11 @@ void TIdSSLIOHandlerSocket::ConnectTo(const std::string& host, int port, const s
 
 void TIdSSLIOHandlerSocket::Open() {
   endSession(true);
-  context_.reset();
   TIdIOHandlerSocket::Open();
 }
 
 void TIdSSLIOHandlerSocket::Close() {
   endSession(true);
-  context_.reset();
   TIdIOHandlerSocket::Close();
 }
 
@@ -86,6 +99,7 @@ void TIdSSLIOHandlerSocket::ensureContext() {
                                                  OnVerifyPeer != nullptr, OnStatusInfo != nullptr);
   context->BuildForClient();
   context_ = std::move(context);
+  contextOptions_ = options_;
 }
 
 void TIdSSLIOHandlerSocket::StartSSL() {
@@ -97,6 +111,7 @@ void TIdSSLIOHandlerSocket::StartSSL() {
   stack.CheckForSocketError(stack.SetBlocking(socket, false));
   session->Attach(socket, tlsHostName_.empty() ? connectedHost_ : tlsHostName_,
                   options_.VerifyServer);
+  if (resumable_ != nullptr && resumableServer_ == server_) session->OfferSession(resumable_);
 
   const int limit = ReadTimeout() > 0 ? ReadTimeout() : kDefaultHandshakeTimeoutMs;
   const TIdDeadline deadline = TIdDeadline::After(limit);
@@ -109,6 +124,7 @@ void TIdSSLIOHandlerSocket::StartSSL() {
     }
   }
   session_ = std::move(session);
+  sessionResumed_ = session_->Resumed();
   deferred_ = TIdSSLSocket::Outcome::Done;
   if (OnStatusInfo) {
     const TIdSSLCipher cipher = session_->Cipher();
@@ -120,6 +136,13 @@ void TIdSSLIOHandlerSocket::StartSSL() {
 
 void TIdSSLIOHandlerSocket::endSession(bool notifyPeer) {
   if (session_ == nullptr) return;
+  // Kept for the next connection to the same server: with the server's ticket it saves the
+  // full handshake.
+  if (SslSessionHandle* resumable = session_->ResumableSession()) {
+    forgetResumable();
+    resumable_ = resumable;
+    resumableServer_ = server_;
+  }
   if (notifyPeer && IsConnected()) session_->Shutdown();
   session_.reset();
 }

@@ -32,7 +32,8 @@ class TIdSSLIOHandlerSocket : public TIdSSLIOHandlerSocketBase, private TIdSSLEv
   // Off on a connected handler: starts TLS, raising as ConnectTo does. On: only sets the flag.
   void SetPassThrough(bool passThrough) override;
 
-  // After the TCP connect: fires OnBeforeConnect, builds the TLS context (a library that
+  // After the TCP connect: fires OnBeforeConnect, builds the TLS context (or keeps the one of
+  // the last connection when the options are the same; a library that
   // cannot be loaded is no failure while PassThrough is set) and, unless PassThrough, runs
   // the handshake. Raises the context's errors, EIdOSSLCouldNotLoadSSLLibrary,
   // EIdOSSLConnectError ("Error connecting with SSL.\n" and the library's reason, also for
@@ -56,6 +57,10 @@ class TIdSSLIOHandlerSocket : public TIdSSLIOHandlerSocketBase, private TIdSSLEv
   TIdSSLOptions& SSLOptions() { return options_; }
   // Whether a TLS session is up and in use.
   bool TlsActive() const { return session_ != nullptr && !passThrough_; }
+  // Whether the last handshake resumed the session of an earlier connection: the handler
+  // offers the session of its last connection when it connects to the same host and port
+  // again with the same options (the server must have sent a ticket for it).
+  bool SessionResumed() const { return sessionResumed_; }
   // Null until a TLS session is up.
   TIdSSLSocket* SSLSocket() const { return session_.get(); }
   TIdSSLContext* SSLContext() const { return context_.get(); }
@@ -83,8 +88,18 @@ class TIdSSLIOHandlerSocket : public TIdSSLIOHandlerSocketBase, private TIdSSLEv
   // while CloseNotifyRequired is set.
   std::int64_t endedWithoutNotify();
 
+  void forgetResumable();
+
   TIdSSLOptions options_;
+  // The options the context was built from: a context (and a session from it) serves only
+  // while they hold.
+  TIdSSLOptions contextOptions_;
   std::unique_ptr<TIdSSLContext> context_;
+  // The last connection's session, owned, with the server it belongs to.
+  SslSessionHandle* resumable_ = nullptr;
+  std::string resumableServer_;
+  std::string server_;
+  bool sessionResumed_ = false;
   std::unique_ptr<TIdSSLSocket> session_;
   std::string connectedHost_;
   // A close or failure seen while checking for data, reported by the next receive.

@@ -9,6 +9,7 @@ namespace td {
 struct SslMethod;
 struct SslContextHandle;
 struct SslHandle;
+struct SslSessionHandle;
 struct SslCipherHandle;
 struct X509Handle;
 struct X509NameHandle;
@@ -85,6 +86,11 @@ struct SslApi {
   int (*SSL_set1_host)(SslHandle* ssl, const char* hostName);
   X509VerifyParamHandle* (*SSL_get0_param)(SslHandle* ssl);
   long (*SSL_get_verify_result)(const SslHandle* ssl);
+  SslSessionHandle* (*SSL_get1_session)(SslHandle* ssl);
+  int (*SSL_set_session)(SslHandle* ssl, SslSessionHandle* session);
+  void (*SSL_SESSION_free)(SslSessionHandle* session);
+  int (*SSL_SESSION_is_resumable)(const SslSessionHandle* session);
+  int (*SSL_session_reused)(const SslHandle* ssl);
 
   // Crypto library
   unsigned long (*ERR_get_error)();

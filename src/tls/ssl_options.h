@@ -37,6 +37,8 @@ struct TIdSSLOptions {
   // RootCertFile and VerifyDirs alone when given). Switching it off hands whatever is sent
   // over the connection, credentials included, to anyone who can sit in the middle.
   bool VerifyServer = true;
+
+  bool operator==(const TIdSSLOptions&) const = default;
 };
 
 }  // namespace td

@@ -132,6 +132,25 @@ void TIdSSLSocket::Shutdown() {
   connected_ = false;
 }
 
+void TIdSSLSocket::OfferSession(SslSessionHandle* session) {
+  if (session != nullptr) api_.SSL_set_session(ssl_, session);
+  api_.ERR_clear_error();
+}
+
+bool TIdSSLSocket::Resumed() const {
+  return api_.SSL_session_reused(ssl_) == 1;
+}
+
+SslSessionHandle* TIdSSLSocket::ResumableSession() const {
+  if (!connected_ || failed_) return nullptr;
+  SslSessionHandle* session = api_.SSL_get1_session(ssl_);
+  if (session != nullptr && api_.SSL_SESSION_is_resumable(session) != 1) {
+    api_.SSL_SESSION_free(session);
+    session = nullptr;
+  }
+  return session;
+}
+
 int TIdSSLSocket::Pending() const {
   return api_.SSL_pending(ssl_);
 }

@@ -66,6 +66,14 @@ class TIdSSLSocket {
   void Shutdown();
   // Decrypted bytes held by the library, ready for Read.
   int Pending() const;
+  // Offers a session of an earlier connection to the same server before the handshake
+  // (borrowed: the library takes its own reference).
+  void OfferSession(SslSessionHandle* session);
+  // Whether the handshake resumed the offered session.
+  bool Resumed() const;
+  // The session as it stands (with the tickets read so far), owned by the caller, when it
+  // can be resumed; else null.
+  SslSessionHandle* ResumableSession() const;
 
   TIdSSLCipher Cipher() const;
   int SystemError() const { return systemError_; }

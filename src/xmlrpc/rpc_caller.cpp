@@ -129,9 +129,13 @@ std::string TRpcCaller::Post(const std::string& request) {
       const bool retry = attempt == 0 && connectionLost && http.ReusedConnection() &&
                          http.BytesReceived() == receivedBefore && !deadline.Passed() &&
                          (abort == nullptr || !abort->Aborted());
-      // A call that failed, or was aborted, leaves nothing half used for the next.
-      CloseConnection();
-      if (!retry) throw;
+      if (!retry) {
+        // A call that failed, or was aborted, leaves nothing half used for the next.
+        CloseConnection();
+        throw;
+      }
+      // The TLS handler stays, with the session the new connection may resume.
+      http.Disconnect();
     } catch (...) {
       CloseConnection();
       throw;

@@ -1,6 +1,7 @@
 // The HTTP client over the TLS handler against Python's HTTP server behind TLS.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "http/http.h"
@@ -27,6 +28,44 @@ TEST(Https, PostRoundTripsAndSecureCookiesComeBackOverTls) {
     StringStream response;
     http.Post(url, source, response);
     EXPECT_EQ(response.dataString(), expected);
+  }
+}
+
+// A handler that connects again to the server it last spoke to, with the same options,
+// resumes that session from the server's ticket instead of making a full handshake; another
+// server name or changed options make a full handshake again.
+TEST(Https, TheNextConnectionResumesTheLastSession) {
+  const test::TestCertificates& certs = test::sharedCertificates();
+  test::TlsPeer server(certs.serverCert(), certs.serverKey(), "https");
+  TIdSSLIOHandlerSocket tls;
+  tls.SSLOptions().RootCertFile = certs.caFile();
+  TIdHTTP http;
+  http.SetIOHandler(&tls);
+  http.SetReadTimeout(5000);
+  const std::string port = std::to_string(server.port());
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+    std::string host;
+    bool resumed;
+  };
+  const Step steps[] = {
+      {"first connection", [] {}, "localhost", false},
+      {"same server", [] {}, "localhost", true},
+      {"same server again", [] {}, "localhost", true},
+      {"another name for it", [] {}, "127.0.0.1", false},
+      {"changed options", [&] { tls.SSLOptions().VerifyDepth = 5; }, "127.0.0.1", false},
+      {"same options again", [] {}, "127.0.0.1", true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.change();
+    StringStream source("<call/>");
+    StringStream response;
+    // Each Post opens its own connection.
+    http.Post("https://" + step.host + ":" + port + "/RPC2", source, response);
+    EXPECT_EQ(response.dataString().rfind("<reply><call/></reply>", 0), 0u);
+    EXPECT_EQ(tls.SessionResumed(), step.resumed);
   }
 }
 
