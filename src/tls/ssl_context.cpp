@@ -99,6 +99,18 @@ int verifyCallback(int preverifyOk, X509StoreContextHandle* store) {
   }
 }
 
+// Checks the server's chain, loading the roots first if they are not loaded yet: a server on
+// the same machine may answer before the handshake's first step has returned.
+int verifyChainCallback(X509StoreContextHandle* store, void* argument) {
+  auto* context = static_cast<TIdSSLContext*>(argument);
+  try {
+    context->LoadTrust();
+  } catch (...) {
+    return 0;
+  }
+  return context->Api().X509_verify_cert(store);
+}
+
 }  // namespace
 
 TIdSSLContext::TIdSSLContext(TIdSSLEvents* events, const TIdSSLOptions& options,
@@ -132,6 +144,8 @@ void TIdSSLContext::BuildForClient() {
 
 void TIdSSLContext::build(TIdSSLMode mode) {
   release();
+  trustPending_ = false;
+  trustFailed_ = false;
   const SslMethod* method = chooseMethod(*api_, options_.Method, mode);
   handle_ = api_->SSL_CTX_new(method);
   if (handle_ == nullptr) throw EIdOSSLCreatingContextError();
@@ -140,11 +154,13 @@ void TIdSSLContext::build(TIdSSLMode mode) {
   api_->SSL_CTX_set_default_passwd_cb_userdata(handle_, this);
   const bool ownRoots = !options_.RootCertFile.empty() || !options_.VerifyDirs.empty();
   if (ownRoots) {
-    // Roots given explicitly are the only ones trusted.
-    const char* file = options_.RootCertFile.empty() ? nullptr : options_.RootCertFile.c_str();
-    const char* directory = options_.VerifyDirs.empty() ? nullptr : options_.VerifyDirs.c_str();
-    if (api_->SSL_CTX_load_verify_locations(handle_, file, directory) <= 0) {
-      throw EIdOSSLLoadingRootCertError();
+    // Roots given explicitly are the only ones trusted. A client needs them only for the
+    // server's certificate, so it reads them while its first flight is on the way.
+    trustPending_ = true;
+    if (mode != sslmClient) {
+      LoadTrust();
+    } else {
+      api_->SSL_CTX_set_cert_verify_callback(handle_, verifyChainCallback, this);
     }
   } else {
     api_->SSL_CTX_set_default_verify_paths(handle_);
@@ -173,10 +189,24 @@ void TIdSSLContext::build(TIdSSLMode mode) {
         verifyCallbackWanted_ || options_.VerifyDepth > 0 ? verifyCallback : nullptr);
     if (options_.VerifyDepth > 0) api_->SSL_CTX_set_verify_depth(handle_, options_.VerifyDepth);
   }
-  if (!options_.RootCertFile.empty()) {
+  // The names of the roots a server accepts client certificates from; a client sends none.
+  if (!options_.RootCertFile.empty() && mode != sslmClient) {
     if (X509NameStack* names = api_->SSL_load_client_CA_file(options_.RootCertFile.c_str())) {
       api_->SSL_CTX_set_client_CA_list(handle_, names);
     }
+  }
+}
+
+void TIdSSLContext::LoadTrust() {
+  if (!trustPending_ || handle_ == nullptr) return;
+  trustPending_ = false;
+  const char* file = options_.RootCertFile.empty() ? nullptr : options_.RootCertFile.c_str();
+  const char* directory = options_.VerifyDirs.empty() ? nullptr : options_.VerifyDirs.c_str();
+  if (api_->SSL_CTX_load_verify_locations(handle_, file, directory) <= 0) {
+    api_->ERR_clear_error();
+    trustPending_ = true;
+    trustFailed_ = true;
+    throw EIdOSSLLoadingRootCertError();
   }
 }
 

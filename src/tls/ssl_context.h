@@ -38,6 +38,12 @@ class TIdSSLContext {
   // EIdOSSLLoadingRootCertError, EIdOSSLLoadingCertError, EIdOSSLLoadingKeyError,
   // EIdOSSLSettingCipherError; a failure leaves no library context.
   void BuildForClient();
+  // Loads the root certificates into a client context (built without them, so that the
+  // first flight of a handshake need not wait for them); once, before the server's
+  // certificate is checked. Raises EIdOSSLLoadingRootCertError.
+  void LoadTrust();
+  // Whether loading the roots has failed.
+  bool TrustFailed() const { return trustFailed_; }
 
   const SslApi& Api() const { return *api_; }
   // Null until built.
@@ -58,6 +64,8 @@ class TIdSSLContext {
   TIdSSLOptions options_;
   bool verifyCallbackWanted_;
   bool statusCallbackWanted_;
+  bool trustPending_ = false;
+  bool trustFailed_ = false;
 };
 
 }  // namespace td

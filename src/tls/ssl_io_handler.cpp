@@ -116,7 +116,16 @@ void TIdSSLIOHandlerSocket::StartSSL() {
   const int limit = ReadTimeout() > 0 ? ReadTimeout() : kDefaultHandshakeTimeoutMs;
   const TIdDeadline deadline = TIdDeadline::After(limit);
   while (true) {
-    const TIdSSLSocket::Outcome outcome = session->ConnectStep();
+    TIdSSLSocket::Outcome outcome;
+    try {
+      outcome = session->ConnectStep();
+    } catch (const EIdOSSLConnectError&) {
+      // The roots failed to load while the chain was checked: say that, not what followed.
+      if (context_->TrustFailed()) throw EIdOSSLLoadingRootCertError();
+      throw;
+    }
+    // The ClientHello is out: the roots are read while the server answers.
+    context_->LoadTrust();
     if (outcome == TIdSSLSocket::Outcome::Done) break;
     if (!waitFor(outcome == TIdSSLSocket::Outcome::WantWrite, deadline.Clamp(kWaitForever))) {
       throw EIdOSSLConnectError("The handshake did not complete within " + std::to_string(limit) +

@@ -51,6 +51,7 @@ bool resolveAll(SslApi& api, void* tls, void* crypto) {
       entry("SSL_CTX_set_default_passwd_cb_userdata", t,
             api.SSL_CTX_set_default_passwd_cb_userdata),
       entry("SSL_CTX_set_info_callback", t, api.SSL_CTX_set_info_callback),
+      entry("SSL_CTX_set_cert_verify_callback", t, api.SSL_CTX_set_cert_verify_callback),
       entry("SSL_new", t, api.SSL_new),
       entry("SSL_free", t, api.SSL_free),
       entry("SSL_set_fd", t, api.SSL_set_fd),
@@ -93,6 +94,7 @@ bool resolveAll(SslApi& api, void* tls, void* crypto) {
       entry("X509_get_issuer_name", c, api.X509_get_issuer_name),
       entry("X509_NAME_oneline", c, api.X509_NAME_oneline),
       entry("X509_VERIFY_PARAM_set1_ip_asc", c, api.X509_VERIFY_PARAM_set1_ip_asc),
+      entry("X509_verify_cert", c, api.X509_verify_cert),
   };
   for (const EntryPoint& point : entries) {
     *point.slot = ::dlsym(point.library == From::Tls ? tls : crypto, point.name);

@@ -20,6 +20,7 @@ struct X509NameStack;
 using SslPasswordCallback = int (*)(char* buffer, int size, int rwflag, void* userData);
 using SslVerifyCallback = int (*)(int preverifyOk, X509StoreContextHandle* store);
 using SslInfoCallback = void (*)(const SslHandle* ssl, int where, int value);
+using SslCertVerifyCallback = int (*)(X509StoreContextHandle* store, void* argument);
 
 // Library constants this program passes or compares.
 inline constexpr int kSslFiletypePem = 1;
@@ -62,6 +63,8 @@ struct SslApi {
   void (*SSL_CTX_set_default_passwd_cb)(SslContextHandle* context, SslPasswordCallback callback);
   void (*SSL_CTX_set_default_passwd_cb_userdata)(SslContextHandle* context, void* userData);
   void (*SSL_CTX_set_info_callback)(SslContextHandle* context, SslInfoCallback callback);
+  void (*SSL_CTX_set_cert_verify_callback)(SslContextHandle* context,
+                                           SslCertVerifyCallback callback, void* argument);
   SslHandle* (*SSL_new)(SslContextHandle* context);
   void (*SSL_free)(SslHandle* ssl);
   int (*SSL_set_fd)(SslHandle* ssl, int descriptor);
@@ -106,6 +109,7 @@ struct SslApi {
   X509NameHandle* (*X509_get_issuer_name)(const X509Handle* certificate);
   char* (*X509_NAME_oneline)(const X509NameHandle* name, char* buffer, int size);
   int (*X509_VERIFY_PARAM_set1_ip_asc)(X509VerifyParamHandle* parameters, const char* ip);
+  int (*X509_verify_cert)(X509StoreContextHandle* store);
 };
 
 // Environment variables that name other files to load in place of libssl.so.3 and
