@@ -60,10 +60,11 @@ const Certificates& certificates() {
 }
 
 // Serves one connection after another until stopped: reads the request head and its body,
-// answers with a reply body of the configured size and closes with close_notify.
+// answers with a reply body of the configured size and closes with close_notify; with keep,
+// answers in HTTP/1.1 request after request on the same connection until the client closes.
 class TlsServer {
  public:
-  explicit TlsServer(std::size_t replySize) {
+  explicit TlsServer(std::size_t replySize, bool keep = false) : keep_(keep) {
     const Certificates& certs = certificates();
     context_ = SSL_CTX_new(TLS_server_method());
     if (SSL_CTX_use_certificate_file(context_, (certs.dir + "/server.pem").c_str(),
@@ -73,8 +74,9 @@ class TlsServer {
       throw std::runtime_error("server certificate");
     }
     std::string body(replySize, 'r');
-    reply_ = "HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " +
-             std::to_string(body.size()) + "\r\n\r\n" + body;
+    reply_ = std::string(keep ? "HTTP/1.1" : "HTTP/1.0") +
+             " 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " + std::to_string(body.size()) +
+             "\r\n\r\n" + body;
     thread_ = std::thread([this] { run(); });
   }
 
@@ -103,26 +105,7 @@ class TlsServer {
     SSL* ssl = SSL_new(context_);
     SSL_set_fd(ssl, peer);
     if (SSL_accept(ssl) == 1) {
-      std::string request;
-      char buffer[16384];
-      std::size_t needed = std::string::npos;
-      while (needed == std::string::npos || request.size() < needed) {
-        const int got = SSL_read(ssl, buffer, sizeof buffer);
-        if (got <= 0) break;
-        request.append(buffer, static_cast<std::size_t>(got));
-        const std::size_t head = request.find("\r\n\r\n");
-        const std::size_t field = request.find("Content-Length: ");
-        if (head != std::string::npos && field != std::string::npos) {
-          needed = head + 4 + std::strtoul(request.c_str() + field + 16, nullptr, 10);
-        }
-      }
-      std::size_t sent = 0;
-      while (sent < reply_.size()) {
-        const int wrote =
-            SSL_write(ssl, reply_.data() + sent,
-                      static_cast<int>(std::min<std::size_t>(reply_.size() - sent, 1 << 20)));
-        if (wrote <= 0) break;
-        sent += static_cast<std::size_t>(wrote);
+      while (answer(ssl) && keep_) {
       }
       SSL_shutdown(ssl);
     }
@@ -130,6 +113,33 @@ class TlsServer {
     ERR_clear_error();
   }
 
+  // Reads one request and sends the reply; false when the client closed first.
+  bool answer(SSL* ssl) {
+    std::string request;
+    char buffer[16384];
+    std::size_t needed = std::string::npos;
+    while (needed == std::string::npos || request.size() < needed) {
+      const int got = SSL_read(ssl, buffer, sizeof buffer);
+      if (got <= 0) return false;
+      request.append(buffer, static_cast<std::size_t>(got));
+      const std::size_t head = request.find("\r\n\r\n");
+      const std::size_t field = request.find("Content-Length: ");
+      if (head != std::string::npos && field != std::string::npos) {
+        needed = head + 4 + std::strtoul(request.c_str() + field + 16, nullptr, 10);
+      }
+    }
+    std::size_t sent = 0;
+    while (sent < reply_.size()) {
+      const int wrote =
+          SSL_write(ssl, reply_.data() + sent,
+                    static_cast<int>(std::min<std::size_t>(reply_.size() - sent, 1 << 20)));
+      if (wrote <= 0) return false;
+      sent += static_cast<std::size_t>(wrote);
+    }
+    return true;
+  }
+
+  bool keep_;
   SSL_CTX* context_ = nullptr;
   std::string reply_;
   td::test::HeldPort listener_{0, true, 8};
@@ -186,8 +196,67 @@ void HttpsPostLibcurl(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));
 }
 
+// Repeated small calls on one kept connection: ours keeping it, libcurl reusing its handle.
+void HttpsKeptOurs(benchmark::State& state) {
+  const auto size = static_cast<std::size_t>(state.range(0));
+  TlsServer server(size, true);
+  td::TIdSSLIOHandlerSocket tls;
+  tls.SSLOptions().RootCertFile = certificates().dir + "/ca.pem";
+  td::TIdHTTP http;
+  http.SetIOHandler(&tls);
+  http.SetReadTimeout(10000);
+  http.KeepConnection = true;
+  const std::string url = server.url();
+  for (auto _ : state) {
+    http.Request().ContentType = "text/xml";
+    http.Request().Connection = "keep-alive";
+    td::StringStream source(kRequestBody);
+    td::StringStream response;
+    http.Post(url, source, response);
+    if (response.dataString().size() != size) state.SkipWithError("short reply");
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));
+}
+
+void HttpsKeptLibcurl(benchmark::State& state) {
+  const auto size = static_cast<std::size_t>(state.range(0));
+  TlsServer server(size, true);
+  const std::string root = certificates().dir + "/ca.pem";
+  const std::string url = server.url();
+  CURL* curl = curl_easy_init();
+  curl_slist* headers = curl_slist_append(nullptr, "Content-Type: text/xml");
+  std::string response;
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_CAINFO, root.c_str());
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(curl, CURLOPT_POSTFIELDS, kRequestBody.c_str());
+  curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(kRequestBody.size()));
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, 10000L);
+  for (auto _ : state) {
+    response.clear();
+    if (curl_easy_perform(curl) != CURLE_OK || response.size() != size) {
+      state.SkipWithError("curl failed");
+    }
+  }
+  curl_slist_free_all(headers);
+  curl_easy_cleanup(curl);
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));
+}
+
 }  // namespace
 
+BENCHMARK(HttpsKeptOurs)
+    ->Name("HttpsKept/ours")
+    ->Arg(200)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(HttpsKeptLibcurl)
+    ->Name("HttpsKept/libcurl")
+    ->Arg(200)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(HttpsPostOurs)
     ->Name("HttpsPost/ours")
     ->Arg(200)
