@@ -105,10 +105,7 @@ int TIdSocketHandle::Connect(int) {
     result = ids.WaitForSocket(socket_, true, -1) < 0 ? -1 : ids.PendingError(socket_);
   }
   checkAborted();
-  if (result != -1) {
-    RefreshLocalBinding();
-    RefreshPeerBinding();
-  }
+  if (result != -1) stale_ = true;
   return result;
 }
 
@@ -146,8 +143,7 @@ void TIdSocketHandle::ConnectWithTimeout(int timeout) {
       ids.CheckForSocketError(ids.PendingError(socket_));
     }
   }
-  RefreshLocalBinding();
-  RefreshPeerBinding();
+  stale_ = true;
 }
 
 bool TIdSocketHandle::readableOnce(int ms) {
@@ -232,9 +228,28 @@ void TIdSocketHandle::Reset(bool resetLocal) {
   }
   peerIp_.clear();
   peerPort_ = 0;
+  stale_ = false;
+}
+
+void TIdSocketHandle::refreshIfStale() const {
+  if (!stale_) return;
+  stale_ = false;
+  if (!handleAllocated_) return;
+  TIdStack& ids = stack();
+  std::string ip;
+  int port = 0;
+  if (ids.LocalAddress(socket_, ip, port) == 0) {
+    ip_ = ip;
+    port_ = port;
+  }
+  if (ids.PeerAddress(socket_, ip, port) == 0) {
+    peerIp_ = ip;
+    peerPort_ = port;
+  }
 }
 
 void TIdSocketHandle::RefreshLocalBinding() {
+  stale_ = false;
   TIdStack& ids = stack();
   ids.CheckForSocketError(ids.LocalAddress(socket_, ip_, port_));
 }

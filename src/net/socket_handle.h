@@ -60,12 +60,26 @@ class TIdSocketHandle {
 
   bool HandleAllocated() const { return handleAllocated_; }
   TIdStackSocketHandle Handle() const { return socket_; }
-  const std::string& IP() const { return ip_; }
+  // After a connect the addresses are asked of the system when first read (while the socket
+  // is open), which most connections never need.
+  const std::string& IP() const {
+    refreshIfStale();
+    return ip_;
+  }
   void SetIP(const std::string& ip) { ip_ = ip; }
-  int Port() const { return port_; }
+  int Port() const {
+    refreshIfStale();
+    return port_;
+  }
   void SetPort(int port) { port_ = port; }
-  const std::string& PeerIP() const { return peerIp_; }
-  int PeerPort() const { return peerPort_; }
+  const std::string& PeerIP() const {
+    refreshIfStale();
+    return peerIp_;
+  }
+  int PeerPort() const {
+    refreshIfStale();
+    return peerPort_;
+  }
   int ClientPortMin() const { return clientPortMin_; }
   void SetClientPortMin(int port) { clientPortMin_ = port; }
   int ClientPortMax() const { return clientPortMax_; }
@@ -73,16 +87,19 @@ class TIdSocketHandle {
 
  private:
   bool readableOnce(int ms);
+  void refreshIfStale() const;
   // Raises EIdCallAborted when the call this socket belongs to was aborted.
   void checkAborted() const;
 
   TIdStackSocketHandle socket_ = kInvalidSocket;
   bool handleAllocated_ = false;
   TIdCallAbort* abort_ = nullptr;
-  std::string ip_;
-  int port_ = 0;
-  std::string peerIp_;
-  int peerPort_ = 0;
+  mutable std::string ip_;
+  mutable int port_ = 0;
+  mutable std::string peerIp_;
+  mutable int peerPort_ = 0;
+  // Set by a connect: the addresses above are not yet the connection's.
+  mutable bool stale_ = false;
   int clientPortMin_ = 0;
   int clientPortMax_ = 0;
 };

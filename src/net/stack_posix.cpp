@@ -5,6 +5,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -298,11 +299,9 @@ int TIdStackPosix::PeerAddress(TIdStackSocketHandle socket, std::string& ip, int
 }
 
 int TIdStackPosix::SetBlocking(TIdStackSocketHandle socket, bool blocking) {
-  const int flags = ::fcntl(socket, F_GETFL);
-  if (flags < 0) return failed(-1);
-  const int wanted = blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK;
-  if (wanted != flags && ::fcntl(socket, F_SETFL, wanted) != 0) return failed(-1);
-  return 0;
+  // One call, where reading the flags and writing them back takes two.
+  int nonBlocking = blocking ? 0 : 1;
+  return ::ioctl(socket, FIONBIO, &nonBlocking) == 0 ? 0 : failed(-1);
 }
 
 int TIdStackPosix::PendingError(TIdStackSocketHandle socket) {
