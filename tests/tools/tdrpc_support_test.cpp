@@ -89,7 +89,7 @@ TEST(TdrpcProgram, VersionAndVerboseAgainstTheKeyService) {
   EXPECT_EQ(run.status, 0) << run.output;
   for (const char* line : {"> POST /tdkeys/xmlserver.php HTTP/1.0\n",
                            "> Authorization: Basic ****\n", "> <value><int>1</int></value>\n",
-                           "< HTTP/1.0 200 OK\n", "< <?xml version='1.0'?>\n", "keyno: 1\n"}) {
+                           "< HTTP/1.1 200 OK\n", "< <?xml version='1.0'?>\n", "keyno: 1\n"}) {
     EXPECT_NE(run.output.find(line), std::string::npos) << line << "\nin\n" << run.output;
   }
   const std::string credentials = MimeEncodeStringNoCRLF(std::string(kUser) + ":" + kPassword);
