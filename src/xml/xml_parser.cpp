@@ -297,7 +297,8 @@ void TXmlParser::analyzeTag() {
   PartName.assign(nameStart, nameEnd);
   const char* stop = PartAttributes.Analyze(nameEnd);
   if (*stop == '/') PartType = ptEmptyTag;
-  const char* close = std::strchr(stop, '>');
+  // Most tags end right where their attributes stop.
+  const char* close = *stop == '>' ? stop : std::strchr(stop, '>');
   PartEnd = close != nullptr ? close + 1 : textEnd(stop);
   if (PartType == ptStartTag || PartType == ptEmptyTag) {
     if (!Elements.empty()) applyAttributeDeclarations();

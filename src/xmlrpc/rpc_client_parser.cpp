@@ -44,28 +44,47 @@ TRpcClientParser::TRpcClientParser() : result_(std::make_shared<TRpcResult>()) {
 TRpcClientParser::~TRpcClientParser() = default;
 
 TRpcClientParser::Tag TRpcClientParser::classify(std::string_view name) {
-  static constexpr std::pair<std::string_view, Tag> kTags[] = {
-      {"NAME", Tag::Name},
-      {"VALUE", Tag::Value},
-      {"STRING", Tag::String},
-      {"INT", Tag::Int},
-      {"I4", Tag::Int},
-      {"DOUBLE", Tag::Double},
-      {"DATETIME.ISO8601", Tag::DateTime},
-      {"BASE64", Tag::Base64},
-      {"BOOLEAN", Tag::Boolean},
-      {"STRUCT", Tag::Struct},
-      {"ARRAY", Tag::Array},
-      {"PARAMS", Tag::Params},
-      {"MEMBER", Tag::Member},
-      {"METHODRESPONSE", Tag::MethodResponse},
-  };
   name = ascii::trim(name);
-  if (name.empty()) return Tag::None;
-  for (const auto& [upper, tag] : kTags) {
-    if (ascii::equalsIgnoringCase(name, upper)) return tag;
+  // Every start and end tag comes here: the length and the first letter leave at most two
+  // names to compare.
+  const auto is = [name](std::string_view upper) { return ascii::equalsIgnoringCase(name, upper); };
+  switch (name.size()) {
+    case 0:
+      return Tag::None;
+    case 2:
+      return is("I4") ? Tag::Int : Tag::Other;
+    case 3:
+      return is("INT") ? Tag::Int : Tag::Other;
+    case 4:
+      return is("NAME") ? Tag::Name : Tag::Other;
+    case 5:
+      if (is("VALUE")) return Tag::Value;
+      return is("ARRAY") ? Tag::Array : Tag::Other;
+    case 6:
+      switch (ascii::toUpper(name[0])) {
+        case 'S':
+          if (is("STRING")) return Tag::String;
+          return is("STRUCT") ? Tag::Struct : Tag::Other;
+        case 'M':
+          return is("MEMBER") ? Tag::Member : Tag::Other;
+        case 'D':
+          return is("DOUBLE") ? Tag::Double : Tag::Other;
+        case 'B':
+          return is("BASE64") ? Tag::Base64 : Tag::Other;
+        case 'P':
+          return is("PARAMS") ? Tag::Params : Tag::Other;
+        default:
+          return Tag::Other;
+      }
+    case 7:
+      return is("BOOLEAN") ? Tag::Boolean : Tag::Other;
+    case 14:
+      return is("METHODRESPONSE") ? Tag::MethodResponse : Tag::Other;
+    case 16:
+      return is("DATETIME.ISO8601") ? Tag::DateTime : Tag::Other;
+    default:
+      return Tag::Other;
   }
-  return Tag::Other;
 }
 
 void TRpcClientParser::reset() {
