@@ -14,12 +14,15 @@
 #include "platform/ascii.h"
 #include "platform/errors.h"
 #include "platform/file_stream.h"
+#include "platform/scope_exit.h"
 
 namespace td {
 namespace {
 
 // A peer's announced count is not trusted with memory before its bytes arrive.
 constexpr std::int64_t kMaxPresize = 1 << 20;
+// The receive block of a long stream read.
+constexpr std::int64_t kBulkReceiveBlock = 256 * 1024;
 // Blank lines skipped before a command reply, and lines one reply may have.
 constexpr int kMaxReplyBlankLines = 100;
 constexpr std::size_t kMaxReplyLines = 1000;
@@ -178,7 +181,7 @@ int TIdTCPConnection::resolveTimeout(int timeout) const {
 
 std::size_t TIdTCPConnection::receiveBlockSize() const {
   // A size of 0 or less would receive nothing and spin.
-  return static_cast<std::size_t>(std::max(recvBufferSize_, 1));
+  return std::max(static_cast<std::size_t>(std::max(recvBufferSize_, 1)), bulkBlock_);
 }
 
 void TIdTCPConnection::checkDeadline() const {
@@ -404,6 +407,12 @@ void TIdTCPConnection::ReadStream(Stream& stream, std::int64_t count, bool until
   };
 
   WorkBegin(TWorkMode::wkRead, untilClose ? 0 : remaining);
+  // A long stream is received in larger blocks: fewer system calls for the same bytes. A
+  // receive size set below the default is kept as it is.
+  if (recvBufferSize_ >= kDefaultBufferSize) {
+    bulkBlock_ = static_cast<std::size_t>(std::min<std::int64_t>(remaining, kBulkReceiveBlock));
+  }
+  const ScopeExit endBulk([this] { bulkBlock_ = 0; });
   try {
     while (remaining > 0) {
       if (incoming_.Empty()) {

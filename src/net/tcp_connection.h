@@ -172,6 +172,8 @@ class TIdTCPConnection : public TIdComponent {
   std::int64_t bytesReceived_ = 0;
   // Set by a send, so the next receive waits before it tries.
   bool awaitingAnswer_ = false;
+  // While a stream is read: the receive block it may use beyond the buffer size.
+  std::size_t bulkBlock_ = 0;
   bool lineWasSplit_ = false;
   bool lineTimedOut_ = false;
 
