@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "discard_stream.h"
 #include "http/http.h"
 #include "platform/stream.h"
 #include "support/held_port.h"
@@ -23,21 +24,7 @@ namespace {
 
 const std::string kRequestBody(1024, 'q');
 
-// Takes every byte and keeps none, as the libcurl side's write callback does.
-class DiscardStream : public td::Stream {
- public:
-  std::size_t read(void*, std::size_t) override { return 0; }
-  std::size_t write(const void*, std::size_t count) override {
-    written_ += static_cast<std::int64_t>(count);
-    return count;
-  }
-  std::int64_t seek(std::int64_t, td::SeekOrigin) override { return written_; }
-  std::int64_t size() override { return written_; }
-  void setSize(std::int64_t) override {}
-
- private:
-  std::int64_t written_ = 0;
-};
+using td::bench::DiscardStream;
 
 // Serves one connection after another until stopped: reads the request head and the body
 // it announces, sends the reply in one go and closes.

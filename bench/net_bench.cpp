@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "discard_stream.h"
 #include "net/tcp_client.h"
 #include "platform/stream.h"
 #include "support/held_port.h"
@@ -22,21 +23,7 @@ constexpr std::size_t kAnchorBufferSize = 32768;
 constexpr std::int64_t kStreamBytes = 100LL << 20;
 constexpr int kLineCount = 100000;
 
-// Takes every byte and keeps none, so the stream costs what the anchor's discarding costs.
-class DiscardStream : public td::Stream {
- public:
-  std::size_t read(void*, std::size_t) override { return 0; }
-  std::size_t write(const void*, std::size_t count) override {
-    written_ += static_cast<std::int64_t>(count);
-    return count;
-  }
-  std::int64_t seek(std::int64_t, td::SeekOrigin) override { return written_; }
-  std::int64_t size() override { return written_; }
-  void setSize(std::int64_t) override {}
-
- private:
-  std::int64_t written_ = 0;
-};
+using td::bench::DiscardStream;
 
 // A listener on 127.0.0.1; Serve() starts a thread that accepts one connection, sends the
 // payload (repeated to total bytes), reads until the client closes, and ends.
