@@ -12,6 +12,7 @@ namespace {
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr std::size_t kLineBytes = 57;
 constexpr std::size_t kLineChars = 76;
+static_assert(kLineBytes / 3 * 4 == kLineChars, "a full line is whole groups of three bytes");
 constexpr std::uint8_t kSkip = 255;
 
 // Two output characters for every 12-bit value, so a group of three bytes costs two lookups.
