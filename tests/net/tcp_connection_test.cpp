@@ -28,11 +28,6 @@ namespace {
 
 using Server = test::LoopbackServer;
 using Script = test::LoopbackServer::Script;
-using Clock = std::chrono::steady_clock;
-
-long long millisecondsSince(Clock::time_point start) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-}
 
 // Every test connects one client to a scripted server and checks at the end that no
 // descriptor or thread was left behind.
@@ -142,19 +137,21 @@ TEST_F(ConnectionTest, NegativeMaximumsAndCountsReadNothing) {
 TEST_F(ConnectionTest, ExplicitTimeoutReturnsEmptyDefaultTimeoutRaises) {
   Server server(Script().end(Server::Ending::Hold));
   TIdTCPClient& client = connect(server.port(), 200);
-  auto start = Clock::now();
+  // Each wait gives up only once its timeout has passed on the clock the connection's own
+  // limits run on; a limit made before the call has passed by then.
+  const TIdDeadline explicitLimit = TIdDeadline::After(150);
   EXPECT_EQ(client.ReadLine("\n", 150), "");
   EXPECT_TRUE(client.LineTimedOut());
-  EXPECT_GE(millisecondsSince(start), 140);
+  EXPECT_TRUE(explicitLimit.Passed());
 
-  start = Clock::now();
+  const TIdDeadline defaultLimit = TIdDeadline::After(200);
   try {
     client.ReadLine();
     FAIL() << "no error";
   } catch (const EIdReadTimeout& error) {
     EXPECT_STREQ(error.what(), "Read Timeout");
   }
-  EXPECT_GE(millisecondsSince(start), 190);
+  EXPECT_TRUE(defaultLimit.Passed());
   EXPECT_TRUE(client.IsConnected());
 }
 
@@ -554,14 +551,14 @@ TEST_F(ConnectionTest, ConnectTimeoutIsHonoured) {
   client_->SetHost("127.0.0.1");
   client_->SetPort(unanswered.port());
   client_->SetReadTimeout(1000);
-  const auto start = Clock::now();
+  const TIdDeadline limit = TIdDeadline::After(300);
   try {
     client_->Connect(300);
     FAIL() << "no error";
   } catch (const EIdConnectTimeout& error) {
     EXPECT_STREQ(error.what(), "Connect timed out.");
   }
-  EXPECT_GE(millisecondsSince(start), 290);
+  EXPECT_TRUE(limit.Passed()) << "gave up before its timeout";
   EXPECT_FALSE(client_->IsConnected());
 }
 
