@@ -288,7 +288,9 @@ void TIdCustomHTTP::prepareRequest(TIdHTTPRequest& request) {
   // A relative target keeps the scheme it came from: falling back to "http" would send an
   // https exchange's next request in the clear.
   if (!target.Protocol.empty()) {
-    uri_.Protocol = target.Protocol;
+    // The scheme is case-insensitive; written in its canonical lower case, a proxy (or
+    // anyone comparing origins) reads the absolute target as the same origin.
+    uri_.Protocol = ascii::lowerCase(target.Protocol);
   } else if (uri_.Protocol.empty()) {
     uri_.Protocol = "http";
   }
