@@ -336,6 +336,7 @@ TIdHTTPConnectionType TIdCustomHTTP::chooseRoute() {
     if (https) {
       if (ssl == nullptr) throw EIdIOHandlerPropInvalid();
       ssl->SetTlsHostName(uri_.Host);
+      ssl->SetTlsPort(port);
       ssl->SetPassThrough(false);
       return cnDirectTls;
     }
@@ -353,6 +354,7 @@ TIdHTTPConnectionType TIdCustomHTTP::chooseRoute() {
     if (ssl == nullptr) throw EIdIOHandlerPropInvalid();
     // The certificate to check is the origin's, not the proxy's.
     ssl->SetTlsHostName(uri_.Host);
+    ssl->SetTlsPort(ascii::parsePort(uri_.Port).value_or(0));
     ssl->SetPassThrough(true);  // the CONNECT exchange itself is plain
     return cnProxyTunnel;
   }

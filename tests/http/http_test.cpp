@@ -233,9 +233,10 @@ TEST_F(HttpPost, TunnelThroughAProxyForHttps) {
                 "Accept: */*\r\n" +
                 kUserAgent +  // no proxy credentials inside
                 "\r\n" + std::string(100, 'b'));
-  // Plain for the CONNECT exchange, then TLS inside the tunnel, started once.
+  // Plain for the CONNECT exchange, then TLS inside the tunnel, started once, for the origin.
   EXPECT_EQ(tls.switches, (std::vector<bool>{true, false}));
   EXPECT_EQ(tls.handshakes, 1);
+  EXPECT_EQ(tls.TlsHostName() + ":" + std::to_string(tls.TlsPort()), "example.org:443");
   http_.SetIOHandler(nullptr);
 }
 
