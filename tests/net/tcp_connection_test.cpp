@@ -5,16 +5,19 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "net/anti_freeze.h"
+#include "net/call_abort.h"
 #include "net/deadline.h"
 #include "net/io_handler_socket.h"
 #include "net/net_exception.h"
@@ -718,24 +721,39 @@ TEST_F(ConnectionTest, CommandRepliesCollectContinuationLines) {
 
 class CountingAntiFreeze : public TIdAntiFreezeBase {
  public:
-  void ProcessEvents() override { ++calls; }
+  void ProcessEvents() override {
+    ++calls;
+    if (onCall) onCall(calls);
+  }
   int calls = 0;
+  std::function<void(int calls)> onCall;
 };
 
+// Waits are cut into slices of IdleTimeOut, each ending in the hook. Shown by events, not by
+// the clock: the server answers only once the hook has run four times, and a long connect
+// ends only because the hook aborts it on its third run.
 TEST_F(ConnectionTest, TheAntiFreezeHookRunsWhileWaiting) {
   CountingAntiFreeze antiFreeze;
   antiFreeze.SetIdleTimeOut(40);
-  Server server(Script().send("late\n", 300));
-  TIdTCPClient& client = connect(server.port(), 2000);
+  Server server(Script().expect("go").send("late\n"));
+  TIdTCPClient& client = connect(server.port(), 30000);
+  antiFreeze.onCall = [&client](int calls) {
+    if (calls == 4) ::send(client.Socket()->Binding()->Handle(), "go", 2, MSG_NOSIGNAL);
+  };
   EXPECT_EQ(client.ReadLine("\n", -2), "late");
-  EXPECT_GE(antiFreeze.calls, 4) << "waits are cut into slices of IdleTimeOut";
+  EXPECT_GE(antiFreeze.calls, 4);
 
   test::UnansweredPort unanswered;
   if (!unanswered.pending()) return;
-  antiFreeze.calls = 0;
   client.Disconnect();
   client.SetPort(unanswered.port());
-  EXPECT_THROW(client.Connect(200), EIdConnectTimeout);
+  TIdCallAbort abort;
+  TIdCallAbortScope scope(abort);
+  antiFreeze.calls = 0;
+  antiFreeze.onCall = [&abort](int calls) {
+    if (calls == 3) abort.Abort();
+  };
+  EXPECT_THROW(client.Connect(60000), EIdCallAborted);
   EXPECT_GE(antiFreeze.calls, 3);
 }
 
