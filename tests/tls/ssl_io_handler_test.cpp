@@ -489,6 +489,8 @@ TEST_F(SslTransport, ASessionIsResumedOnlyForItsOriginAndVerification) {
       {"same origin and settings", [] {}, true},
       {"another origin port, same connection", [&] { tls.handler.SetTlsPort(9443); }, false},
       {"same again", [] {}, true},
+      {"another origin name, same connection", [&] { tls.handler.SetTlsHostName("127.0.0.1"); },
+       false},
       {"another root file", [&] { tls.handler.SSLOptions().RootCertFile = sameRoot; }, false},
       {"another verification mode",
        [&] { tls.handler.SSLOptions().VerifyMode = sslvrfPeer | sslvrfFailIfNoPeerCert; }, false},
