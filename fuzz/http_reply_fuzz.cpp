@@ -158,7 +158,8 @@ std::string originOf(std::string_view head, const std::string& connectionTarget)
   const std::size_t space = requestLine.find(' ');
   std::string_view target = requestLine.substr(space + 1);
   target = target.substr(0, target.rfind(' '));
-  if (!target.starts_with("http://")) return connectionTarget;
+  // The scheme is case-insensitive: "HTTP://origin.test:8080" is the origin too.
+  if (!td::ascii::startsWithIgnoringCase(target, "http://")) return connectionTarget;
   target.remove_prefix(7);
   return td::ascii::lowerCase(target.substr(0, target.find('/')));
 }

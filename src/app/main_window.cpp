@@ -141,6 +141,9 @@ TForm1::TForm1(DesktopServices desktop, QWidget* parent)
   syncLists();
 
   verdictTimer_.setSingleShot(true);
+  // The verdict is promised to stay for the whole pause: a coarse timer may end it up to 5 %
+  // early.
+  verdictTimer_.setTimerType(Qt::PreciseTimer);
   connect(&verdictTimer_, &QTimer::timeout, this, &TForm1::verdictShown);
   connect(&runner_, &CallRunner::finished, this, &TForm1::callFinished);
   new HelpKey(desktop_.help, this);  // F1, for this window and the boxes it opens

@@ -288,7 +288,9 @@ void TIdCustomHTTP::prepareRequest(TIdHTTPRequest& request) {
   // A relative target keeps the scheme it came from: falling back to "http" would send an
   // https exchange's next request in the clear.
   if (!target.Protocol.empty()) {
-    uri_.Protocol = target.Protocol;
+    // The scheme is case-insensitive; written in its canonical lower case, a proxy (or
+    // anyone comparing origins) reads the absolute target as the same origin.
+    uri_.Protocol = ascii::lowerCase(target.Protocol);
   } else if (uri_.Protocol.empty()) {
     uri_.Protocol = "http";
   }
@@ -334,6 +336,7 @@ TIdHTTPConnectionType TIdCustomHTTP::chooseRoute() {
     if (https) {
       if (ssl == nullptr) throw EIdIOHandlerPropInvalid();
       ssl->SetTlsHostName(uri_.Host);
+      ssl->SetTlsPort(port);
       ssl->SetPassThrough(false);
       return cnDirectTls;
     }
@@ -351,6 +354,7 @@ TIdHTTPConnectionType TIdCustomHTTP::chooseRoute() {
     if (ssl == nullptr) throw EIdIOHandlerPropInvalid();
     // The certificate to check is the origin's, not the proxy's.
     ssl->SetTlsHostName(uri_.Host);
+    ssl->SetTlsPort(ascii::parsePort(uri_.Port).value_or(0));
     ssl->SetPassThrough(true);  // the CONNECT exchange itself is plain
     return cnProxyTunnel;
   }

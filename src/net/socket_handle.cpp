@@ -128,9 +128,9 @@ void TIdSocketHandle::ConnectWithTimeout(int timeout) {
       while (true) {
         int wait = step;
         if (!forever) {
+          // Rounded up, so that the timeout is never given up before it has passed.
           const auto left =
-              std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now())
-                  .count();
+              std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
           if (left <= 0) throw EIdConnectTimeout();
           wait = static_cast<int>(std::min<std::int64_t>(step, left));
         }

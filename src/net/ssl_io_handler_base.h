@@ -17,6 +17,10 @@ class TIdSSLIOHandlerSocketBase : public TIdIOHandlerSocket {
   virtual void SetPassThrough(bool passThrough) { passThrough_ = passThrough; }
   const std::string& TlsHostName() const { return tlsHostName_; }
   void SetTlsHostName(const std::string& name) { tlsHostName_ = name; }
+  // The origin's port where the connection goes elsewhere (a proxy's tunnel); 0 for the port
+  // connected to. With TlsHostName it names the server a TLS session belongs to.
+  int TlsPort() const { return tlsPort_; }
+  void SetTlsPort(int port) { tlsPort_ = port; }
   // While set, a TLS stream that ends without the peer's close_notify fails the read instead
   // of ending like a close: for data that only the end of the stream delimits, where an
   // attacker who cuts the connection would otherwise pass a short text off as whole.
@@ -26,6 +30,7 @@ class TIdSSLIOHandlerSocketBase : public TIdIOHandlerSocket {
  protected:
   bool passThrough_ = false;
   std::string tlsHostName_;
+  int tlsPort_ = 0;
   bool closeNotifyRequired_ = false;
 };
 

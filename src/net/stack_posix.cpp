@@ -96,8 +96,9 @@ int pollRetrying(pollfd* descriptors, nfds_t count, int timeout) {
     if (result >= 0) return result;
     if (errno != EINTR) return failed(-1);
     if (timeout >= 0) {
+      // Rounded up: a wait resumed for less than the rest would end before its timeout.
       const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+          std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
       remaining = left > 0 ? static_cast<int>(left) : 0;
     }
   }

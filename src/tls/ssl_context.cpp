@@ -198,13 +198,14 @@ void TIdSSLContext::build(TIdSSLMode mode) {
 }
 
 void TIdSSLContext::LoadTrust() {
+  if (trustFailed_) throw EIdOSSLLoadingRootCertError();
   if (!trustPending_ || handle_ == nullptr) return;
   trustPending_ = false;
   const char* file = options_.RootCertFile.empty() ? nullptr : options_.RootCertFile.c_str();
   const char* directory = options_.VerifyDirs.empty() ? nullptr : options_.VerifyDirs.c_str();
+  // Fails, too, for a file that holds no certificate.
   if (api_->SSL_CTX_load_verify_locations(handle_, file, directory) <= 0) {
     api_->ERR_clear_error();
-    trustPending_ = true;
     trustFailed_ = true;
     throw EIdOSSLLoadingRootCertError();
   }

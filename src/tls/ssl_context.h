@@ -40,7 +40,8 @@ class TIdSSLContext {
   void BuildForClient();
   // Loads the root certificates into a client context (built without them, so that the
   // first flight of a handshake need not wait for them); once, before the server's
-  // certificate is checked. Raises EIdOSSLLoadingRootCertError.
+  // certificate is checked. Raises EIdOSSLLoadingRootCertError, and again on every later
+  // call once loading has failed (a context whose roots failed serves no connection).
   void LoadTrust();
   // Whether loading the roots has failed.
   bool TrustFailed() const { return trustFailed_; }

@@ -54,15 +54,9 @@ void TIdSSLIOHandlerSocket::ConnectTo(const std::string& host, int port, const s
   TIdIOHandlerSocket::ConnectTo(host, port, boundIp, boundPort, boundPortFrom, boundPortTo,
                                 timeout);
   connectedHost_ = host;
-  server_ = (tlsHostName_.empty() ? host : tlsHostName_) + "|" + host + "|" + std::to_string(port);
+  connectedPort_ = port;
   if (OnBeforeConnect) OnBeforeConnect(*this);
-  // A context built from other options is built anew; a session from it goes with it.
-  if (context_ != nullptr && (!(contextOptions_ == options_) ||
-                              context_->VerifyCallbackWanted() != (OnVerifyPeer != nullptr) ||
-                              context_->StatusCallbackWanted() != (OnStatusInfo != nullptr))) {
-    forgetResumable();
-    context_.reset();
-  }
+  dropOutdatedContext();
   try {
     ensureContext();
   } catch (const EIdOSSLCouldNotLoadSSLLibrary&) {
@@ -93,6 +87,23 @@ bool TIdSSLIOHandlerSocket::VerifyPeer(TIdX509& certificate) {
   return OnVerifyPeer ? OnVerifyPeer(certificate) : true;
 }
 
+void TIdSSLIOHandlerSocket::dropOutdatedContext() {
+  if (context_ == nullptr) return;
+  // A resumed session skips the certificate check, so it serves only under the verification
+  // settings its certificate was checked with.
+  if (contextOptions_ == options_ && contextVerifyAssignments_ == OnVerifyPeer.Assignments() &&
+      context_->StatusCallbackWanted() == (OnStatusInfo != nullptr) && !context_->TrustFailed()) {
+    return;
+  }
+  forgetResumable();
+  context_.reset();
+}
+
+std::string TIdSSLIOHandlerSocket::origin() const {
+  return (tlsHostName_.empty() ? connectedHost_ : tlsHostName_) + "|" +
+         std::to_string(tlsPort_ > 0 ? tlsPort_ : connectedPort_);
+}
+
 void TIdSSLIOHandlerSocket::ensureContext() {
   if (context_ != nullptr) return;
   auto context = std::make_unique<TIdSSLContext>(static_cast<TIdSSLEvents*>(this), options_,
@@ -100,10 +111,12 @@ void TIdSSLIOHandlerSocket::ensureContext() {
   context->BuildForClient();
   context_ = std::move(context);
   contextOptions_ = options_;
+  contextVerifyAssignments_ = OnVerifyPeer.Assignments();
 }
 
 void TIdSSLIOHandlerSocket::StartSSL() {
   if (!IsConnected() || session_ != nullptr) return;
+  dropOutdatedContext();
   ensureContext();
   auto session = std::make_unique<TIdSSLSocket>(static_cast<TIdSSLEvents*>(this), *context_);
   TIdStack& stack = *GStack();
@@ -111,26 +124,28 @@ void TIdSSLIOHandlerSocket::StartSSL() {
   stack.CheckForSocketError(stack.SetBlocking(socket, false));
   session->Attach(socket, tlsHostName_.empty() ? connectedHost_ : tlsHostName_,
                   options_.VerifyServer);
+  server_ = origin();
   if (resumable_ != nullptr && resumableServer_ == server_) session->OfferSession(resumable_);
 
   const int limit = ReadTimeout() > 0 ? ReadTimeout() : kDefaultHandshakeTimeoutMs;
   const TIdDeadline deadline = TIdDeadline::After(limit);
-  while (true) {
-    TIdSSLSocket::Outcome outcome;
-    try {
-      outcome = session->ConnectStep();
-    } catch (const EIdOSSLConnectError&) {
-      // The roots failed to load while the chain was checked: say that, not what followed.
-      if (context_->TrustFailed()) throw EIdOSSLLoadingRootCertError();
-      throw;
+  try {
+    while (true) {
+      const TIdSSLSocket::Outcome outcome = session->ConnectStep();
+      // The ClientHello is out: the roots are read while the server answers.
+      context_->LoadTrust();
+      if (outcome == TIdSSLSocket::Outcome::Done) break;
+      if (!waitFor(outcome == TIdSSLSocket::Outcome::WantWrite, deadline.Clamp(kWaitForever))) {
+        throw EIdOSSLConnectError("The handshake did not complete within " + std::to_string(limit) +
+                                  " ms.");
+      }
     }
-    // The ClientHello is out: the roots are read while the server answers.
+  } catch (...) {
+    // Whatever ended the handshake (a failed chain check, a server that dropped the
+    // connection before it, a timeout), roots that cannot be loaded are the fault to report:
+    // the user has to mend them first.
     context_->LoadTrust();
-    if (outcome == TIdSSLSocket::Outcome::Done) break;
-    if (!waitFor(outcome == TIdSSLSocket::Outcome::WantWrite, deadline.Clamp(kWaitForever))) {
-      throw EIdOSSLConnectError("The handshake did not complete within " + std::to_string(limit) +
-                                " ms.");
-    }
+    throw;
   }
   session_ = std::move(session);
   sessionResumed_ = session_->Resumed();

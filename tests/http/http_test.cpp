@@ -121,6 +121,33 @@ TEST_F(HttpPost, ProxyRequestByteForByte) {
                 std::string(100, 'b'));
 }
 
+// The scheme's case carries no meaning: the absolute target a proxy reads is written in lower
+// case, and a redirect to the same origin in another case keeps the credentials.
+TEST_F(HttpPost, ProxyTargetsCarryTheSchemeInLowerCase) {
+  http_.HandleRedirects = true;
+  LoopbackServer proxy(std::vector<Script>{
+      Script().expect("<call/>").send(reply(
+          "302 Found",
+          "Location: httP://origin.test:8080/back\r\nConnection: close\r\nContent-Length: 0\r\n",
+          "")),
+      Script().expect("<call/>").send(ok("back")),
+  });
+  http_.ProxyParams().SetProxyServer("127.0.0.1");
+  http_.ProxyParams().SetProxyPort(proxy.port());
+  http_.Request().BasicAuthentication = true;
+  http_.Request().Username = "user";
+  http_.Request().Password = "pass";
+  EXPECT_EQ(post("HTTP://origin.test:8080/rpc"), "back");
+  const std::string credentials = "\r\nAuthorization: " + basic("user:pass") + "\r\n";
+  for (const auto& [connection, requestLine] :
+       {std::pair{0, "POST http://origin.test:8080/rpc HTTP/1.0\r\n"},
+        std::pair{1, "POST http://origin.test:8080/back HTTP/1.0\r\n"}}) {
+    const std::string sent = proxy.received(connection);
+    EXPECT_EQ(sent.rfind(requestLine, 0), 0u) << sent;
+    EXPECT_NE(sent.find(credentials), std::string::npos) << sent;
+  }
+}
+
 // The authority ends at "/", "?" or "#", and what follows "#" stays with the client.
 TEST_F(HttpPost, QueryAndFragmentRightAfterTheHost) {
   const struct {
@@ -206,9 +233,10 @@ TEST_F(HttpPost, TunnelThroughAProxyForHttps) {
                 "Accept: */*\r\n" +
                 kUserAgent +  // no proxy credentials inside
                 "\r\n" + std::string(100, 'b'));
-  // Plain for the CONNECT exchange, then TLS inside the tunnel, started once.
+  // Plain for the CONNECT exchange, then TLS inside the tunnel, started once, for the origin.
   EXPECT_EQ(tls.switches, (std::vector<bool>{true, false}));
   EXPECT_EQ(tls.handshakes, 1);
+  EXPECT_EQ(tls.TlsHostName() + ":" + std::to_string(tls.TlsPort()), "example.org:443");
   http_.SetIOHandler(nullptr);
 }
 

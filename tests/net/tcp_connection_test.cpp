@@ -5,16 +5,19 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "net/anti_freeze.h"
+#include "net/call_abort.h"
 #include "net/deadline.h"
 #include "net/io_handler_socket.h"
 #include "net/net_exception.h"
@@ -28,11 +31,6 @@ namespace {
 
 using Server = test::LoopbackServer;
 using Script = test::LoopbackServer::Script;
-using Clock = std::chrono::steady_clock;
-
-long long millisecondsSince(Clock::time_point start) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-}
 
 // Every test connects one client to a scripted server and checks at the end that no
 // descriptor or thread was left behind.
@@ -142,19 +140,21 @@ TEST_F(ConnectionTest, NegativeMaximumsAndCountsReadNothing) {
 TEST_F(ConnectionTest, ExplicitTimeoutReturnsEmptyDefaultTimeoutRaises) {
   Server server(Script().end(Server::Ending::Hold));
   TIdTCPClient& client = connect(server.port(), 200);
-  auto start = Clock::now();
+  // Each wait gives up only once its timeout has passed on the clock the connection's own
+  // limits run on; a limit made before the call has passed by then.
+  const TIdDeadline explicitLimit = TIdDeadline::After(150);
   EXPECT_EQ(client.ReadLine("\n", 150), "");
   EXPECT_TRUE(client.LineTimedOut());
-  EXPECT_GE(millisecondsSince(start), 140);
+  EXPECT_TRUE(explicitLimit.Passed());
 
-  start = Clock::now();
+  const TIdDeadline defaultLimit = TIdDeadline::After(200);
   try {
     client.ReadLine();
     FAIL() << "no error";
   } catch (const EIdReadTimeout& error) {
     EXPECT_STREQ(error.what(), "Read Timeout");
   }
-  EXPECT_GE(millisecondsSince(start), 190);
+  EXPECT_TRUE(defaultLimit.Passed());
   EXPECT_TRUE(client.IsConnected());
 }
 
@@ -554,14 +554,14 @@ TEST_F(ConnectionTest, ConnectTimeoutIsHonoured) {
   client_->SetHost("127.0.0.1");
   client_->SetPort(unanswered.port());
   client_->SetReadTimeout(1000);
-  const auto start = Clock::now();
+  const TIdDeadline limit = TIdDeadline::After(300);
   try {
     client_->Connect(300);
     FAIL() << "no error";
   } catch (const EIdConnectTimeout& error) {
     EXPECT_STREQ(error.what(), "Connect timed out.");
   }
-  EXPECT_GE(millisecondsSince(start), 290);
+  EXPECT_TRUE(limit.Passed()) << "gave up before its timeout";
   EXPECT_FALSE(client_->IsConnected());
 }
 
@@ -721,24 +721,39 @@ TEST_F(ConnectionTest, CommandRepliesCollectContinuationLines) {
 
 class CountingAntiFreeze : public TIdAntiFreezeBase {
  public:
-  void ProcessEvents() override { ++calls; }
+  void ProcessEvents() override {
+    ++calls;
+    if (onCall) onCall(calls);
+  }
   int calls = 0;
+  std::function<void(int calls)> onCall;
 };
 
+// Waits are cut into slices of IdleTimeOut, each ending in the hook. Shown by events, not by
+// the clock: the server answers only once the hook has run four times, and a long connect
+// ends only because the hook aborts it on its third run.
 TEST_F(ConnectionTest, TheAntiFreezeHookRunsWhileWaiting) {
   CountingAntiFreeze antiFreeze;
   antiFreeze.SetIdleTimeOut(40);
-  Server server(Script().send("late\n", 300));
-  TIdTCPClient& client = connect(server.port(), 2000);
+  Server server(Script().expect("go").send("late\n"));
+  TIdTCPClient& client = connect(server.port(), 30000);
+  antiFreeze.onCall = [&client](int calls) {
+    if (calls == 4) ::send(client.Socket()->Binding()->Handle(), "go", 2, MSG_NOSIGNAL);
+  };
   EXPECT_EQ(client.ReadLine("\n", -2), "late");
-  EXPECT_GE(antiFreeze.calls, 4) << "waits are cut into slices of IdleTimeOut";
+  EXPECT_GE(antiFreeze.calls, 4);
 
   test::UnansweredPort unanswered;
   if (!unanswered.pending()) return;
-  antiFreeze.calls = 0;
   client.Disconnect();
   client.SetPort(unanswered.port());
-  EXPECT_THROW(client.Connect(200), EIdConnectTimeout);
+  TIdCallAbort abort;
+  TIdCallAbortScope scope(abort);
+  antiFreeze.calls = 0;
+  antiFreeze.onCall = [&abort](int calls) {
+    if (calls == 3) abort.Abort();
+  };
+  EXPECT_THROW(client.Connect(60000), EIdCallAborted);
   EXPECT_GE(antiFreeze.calls, 3);
 }
 

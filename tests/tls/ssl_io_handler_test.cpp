@@ -4,6 +4,8 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -418,6 +420,95 @@ TEST_F(SslTransport, ContextSettingsThatCannotBeUsed) {
     c.change(tls.handler.SSLOptions());
     expectFailure<EIdOpenSSLError>([&] { tls.client.Connect(); }, c.message);
     EXPECT_FALSE(tls.client.IsConnected());
+  }
+}
+
+// Roots that cannot be loaded are the failure reported, whatever the server does meanwhile:
+// sends its chain, or drops the connection before any chain could be checked.
+TEST_F(SslTransport, RootsThatCannotBeLoadedAreReportedWhateverTheServerDoes) {
+  const std::string empty = certs().directory() + "/empty.pem";
+  std::ofstream(empty).flush();
+  const std::string rootFiles[] = {
+      "/nonexistent/root.pem",
+      certs().directory(),  // a folder: no file to read
+      empty,
+      certs().serverKey(),  // PEM, but no certificate
+  };
+  const Ending endings[] = {Ending::Close, Ending::Reset};
+  for (const std::string& rootFile : rootFiles) {
+    SCOPED_TRACE(rootFile);
+    {
+      SCOPED_TRACE("a TLS server");
+      TlsPeer peer(certs().serverCert(), certs().serverKey(), "echo");
+      TlsClient tls(peer.port());
+      tls.handler.SSLOptions().RootCertFile = rootFile;
+      expectFailure<EIdOSSLLoadingRootCertError>([&] { tls.client.Connect(); },
+                                                 "Could not load root certificate.");
+    }
+    for (const Ending ending : endings) {
+      SCOPED_TRACE(ending == Ending::Close ? "closed before the handshake" : "reset before it");
+      test::LoopbackServer server(Script().end(ending));
+      TlsClient tls(server.port());
+      tls.handler.SSLOptions().RootCertFile = rootFile;
+      // The server's end has arrived before the first handshake step.
+      tls.handler.OnBeforeConnect = [](TIdSSLIOHandlerSocket& handler) {
+        EXPECT_TRUE(handler.Readable(5000));
+      };
+      expectFailure<EIdOSSLLoadingRootCertError>([&] { tls.client.Connect(); },
+                                                 "Could not load root certificate.");
+      EXPECT_FALSE(tls.client.IsConnected());
+    }
+  }
+}
+
+// A resumed session shows no certificate. So it is offered only to the origin it came from
+// (behind a tunnel the origin's port, not the proxy's) under the verification settings its
+// certificate was checked with; any change makes a full handshake whose certificate the
+// callback sees.
+TEST_F(SslTransport, ASessionIsResumedOnlyForItsOriginAndVerification) {
+  TlsPeer peer(certs().serverCert(), certs().serverKey(), "https");
+  TlsClient tls(peer.port());
+  const std::string sameRoot = certs().directory() + "/same-root.pem";
+  std::filesystem::copy_file(certs().caFile(), sameRoot,
+                             std::filesystem::copy_options::overwrite_existing);
+  int certificatesSeen = 0;
+  const auto counting = [&certificatesSeen](TIdX509&) {
+    ++certificatesSeen;
+    return true;
+  };
+  tls.handler.OnVerifyPeer = counting;
+  // As behind a tunnel: the connection goes elsewhere than the origin's port.
+  tls.handler.SetTlsPort(8443);
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+    bool resumed;
+  };
+  const Step steps[] = {
+      {"first connection", [] {}, false},
+      {"same origin and settings", [] {}, true},
+      {"another origin port, same connection", [&] { tls.handler.SetTlsPort(9443); }, false},
+      {"same again", [] {}, true},
+      {"another origin name, same connection", [&] { tls.handler.SetTlsHostName("127.0.0.1"); },
+       false},
+      {"another root file", [&] { tls.handler.SSLOptions().RootCertFile = sameRoot; }, false},
+      {"another verification mode",
+       [&] { tls.handler.SSLOptions().VerifyMode = sslvrfPeer | sslvrfFailIfNoPeerCert; }, false},
+      {"same again", [] {}, true},
+      {"the callback assigned anew", [&] { tls.handler.OnVerifyPeer = counting; }, false},
+      {"same again", [] {}, true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.change();
+    certificatesSeen = 0;
+    tls.client.Connect();
+    tls.client.Write("POST / HTTP/1.0\r\nContent-Length: 0\r\n\r\n");
+    // Not read to its end: the server ends without close_notify, which spoils the session.
+    EXPECT_EQ(tls.client.ReadLine(), "HTTP/1.0 200 OK");
+    EXPECT_EQ(tls.handler.SessionResumed(), step.resumed);
+    EXPECT_EQ(certificatesSeen > 0, !step.resumed) << certificatesSeen;
+    tls.client.Disconnect();
   }
 }
 

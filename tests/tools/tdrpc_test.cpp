@@ -409,7 +409,8 @@ TEST(TdrpcUnderMemoryLimit, RunningOutOfMemoryIsStatusTwo) {
   EXPECT_EQ(output.rfind("tdrpc: out of memory: ", 0), 0u) << output.substr(0, 500);
 }
 
-// Over https the server is checked against --cacert, or the system's store; --insecure skips.
+// Over https the server is checked against --cacert, or the system's store; --insecure skips,
+// and not together with --cacert. A --cacert file that cannot serve is named in the hint.
 TEST(TdrpcProgram, HttpsVerifiesTheServer) {
   const test::TestCertificates& certs = test::sharedCertificates();
   test::ReadyServer service({"python3", test::sourcePath("tools/keyservice/keyservice.py"),
@@ -426,6 +427,13 @@ TEST(TdrpcProgram, HttpsVerifiesTheServer) {
       {{}, 2, "tdrpc: Error connecting with SSL.\n"},
       {{"--insecure"}, 0, "keyno: 1"},
       {{"--cacert", certs.selfSignedCert()}, 2, "tdrpc: Error connecting with SSL.\n"},
+      {{"--cacert", "/nonexistent/ca.pem"},
+       2,
+       "tdrpc: Could not load root certificate.\ntdrpc: hint: the file \"/nonexistent/ca.pem\" "
+       "given to --cacert"},
+      {{"--cacert", certs.caFile(), "--insecure"},
+       2,
+       "tdrpc: --cacert and --insecure exclude each other\nRun tdrpc --help for the usage.\n"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> argv{TDRPC_BINARY, "--user", "T4k8Pwmre27gNbz6"};

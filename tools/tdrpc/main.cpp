@@ -33,7 +33,7 @@ Text is taken as UTF-8 and sent in the Windows-1252 code page.
 
 Over https the server's certificate chain and name are checked against the system's trust
 store, or against --cacert FILE alone; --insecure switches the check off (anyone in the middle
-then reads the credentials).
+then reads the credentials) and cannot go with --cacert.
 
 Passwords may come from TDRPC_PASSWORD and TDRPC_PROXY_PASSWORD instead of the command line.
 
@@ -78,6 +78,10 @@ void configure(td::TRPCClient& client, Options& options, CLI::App& app) {
   client.setEndPoint(url.endPoint);
   client.setSSLEnabled(url.https);
   if (url.https) client.setSSLMethod(td::sslvTLSv1);
+  // Either would silently undo the other: roots to check against, or no check at all.
+  if (app.count("--cacert") > 0 && options.insecure) {
+    throw UsageError("--cacert and --insecure exclude each other");
+  }
   client.setSSLVerifyServer(!options.insecure);
   client.setSSLRootCertFile(options.caCertificate);
   if (app.count("--connect-timeout") > 0) {
@@ -132,6 +136,7 @@ td::tdrpc::CallTarget callTarget(const td::TRPCClient& client, const CLI::App& a
   target.proxyPort = client.getProxyPort();
   target.user = app.count("--user") > 0;
   target.proxyUser = app.count("--proxy-user") > 0;
+  target.rootCertificateFile = client.getSSLRootCertFile();
   return target;
 }
 

@@ -4,6 +4,7 @@
 #include "http/uri.h"
 #include "net/net_exception.h"
 #include "net/stack.h"
+#include "tls/ssl_exception.h"
 
 namespace td::tdrpc {
 namespace {
@@ -67,6 +68,11 @@ std::string failureHint(const std::exception& error, const CallTarget& target) {
   }
   if (const auto* socket = dynamic_cast<const EIdSocketError*>(&error)) {
     return socketHint(socket->LastError(), target);
+  }
+  if (dynamic_cast<const EIdOSSLLoadingRootCertError*>(&error) != nullptr) {
+    return "the file \"" + target.rootCertificateFile +
+           "\" given to --cacert is missing or unreadable, or holds no PEM certificate: give "
+           "the PEM file of the root that signed the server's certificate";
   }
   if (dynamic_cast<const EIdConnectTimeout*>(&error) != nullptr) {
     return connectionTarget(target) +

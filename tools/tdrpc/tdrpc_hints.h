@@ -12,8 +12,9 @@ struct CallTarget {
   std::string endPoint;
   std::string proxyHost;  // empty without a proxy
   int proxyPort = 0;
-  bool user = false;       // --user was given
-  bool proxyUser = false;  // --proxy-user was given
+  bool user = false;                // --user was given
+  bool proxyUser = false;           // --proxy-user was given
+  std::string rootCertificateFile;  // --cacert, empty without
 };
 
 // What to try next after a call failed with `error`, naming tdrpc's options; empty when

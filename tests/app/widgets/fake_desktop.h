@@ -50,6 +50,8 @@ class FakeDialogs : public Dialogs {
   }
 
   std::vector<ShownBox> shown;
+  // Told of each box as it is asked for, before the program goes on.
+  std::function<void(const ShownBox&)> onShown;
   std::function<int(QDialog&)> onModal;
   int modalRuns = 0;
 
@@ -67,6 +69,7 @@ class FakeDialogs : public Dialogs {
       }
     }
     shown.push_back(box);
+    if (onShown) onShown(box);
   }
 };
 

@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
+#include <optional>
 
 #include "app/about_box.h"
 #include "app/app_images.h"
@@ -319,10 +321,19 @@ class WindowOfflineTest : public QObject {
       }
     });
     watcher.start(20);
-    QElapsedTimer clock;
-    clock.start();
+    // The probe's "Error" box comes just before the verdict and its pause; the unreachable
+    // dialog just after the pause. The pause is measured on the clock Qt's timers run on.
+    std::optional<QDeadlineTimer> pause;
+    bool pauseOverAtTheDialog = false;
+    under.desktop.dialogs.onShown = [&](const test::ShownBox& box) {
+      if (box.kind == QLatin1String("message")) pause.emplace(300, Qt::PreciseTimer);
+      if (box.kind == QLatin1String("error-help")) {
+        pauseOverAtTheDialog = pause.has_value() && pause->hasExpired();
+      }
+    };
     QVERIFY(under.start());
-    QVERIFY(clock.elapsed() >= 300);
+    QCOMPARE(under.desktop.dialogs.kinds(), QStringList({"message", "error-help"}));
+    QVERIFY(pauseOverAtTheDialog);
     QVERIFY2(seen.contains(QStringLiteral("Internet Access Unavailable!")),
              qPrintable(seen.join('|')));
   }
