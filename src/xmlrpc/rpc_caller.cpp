@@ -10,6 +10,7 @@
 #include "net/io_handler_socket.h"
 #include "net/net_exception.h"
 #include "platform/ascii.h"
+#include "platform/errors.h"
 #include "platform/read_memory_stream.h"
 #include "tls/ssl_io_handler.h"
 #include "xml/char_conversion.h"
@@ -17,37 +18,6 @@
 #include "xmlrpc/xmlrpc_common.h"
 
 namespace td {
-namespace {
-
-// The reply body in memory, refusing to grow past a limit so that a server cannot fill the
-// client's memory.
-class CappedMemoryStream : public MemoryStream {
- public:
-  CappedMemoryStream(std::int64_t cap, std::string url) : cap_(cap), url_(std::move(url)) {}
-
-  std::size_t write(const void* buffer, std::size_t count) override {
-    check(position() + static_cast<std::int64_t>(count));
-    return MemoryStream::write(buffer, count);
-  }
-  void setSize(std::int64_t size) override {
-    check(size);
-    MemoryStream::setSize(size);
-  }
-
- private:
-  void check(std::int64_t size) const {
-    if (size > cap_) {
-      throw EXmlRpcError("The reply from " + url_ + " is larger than " + std::to_string(cap_) +
-                         " bytes");
-    }
-  }
-
-  std::int64_t cap_;
-  std::string url_;
-};
-
-}  // namespace
-
 TRpcCaller::TRpcCaller() = default;
 
 TRpcCaller::~TRpcCaller() = default;
@@ -108,7 +78,9 @@ std::string TRpcCaller::Post(const std::string& request) {
         if (socket->Binding() != nullptr) socket->Binding()->FollowCall(to);
       }
     };
-    CappedMemoryStream reply(MaxReplySize, url);
+    // The reply body in memory, refusing to grow past a limit so that a server cannot fill
+    // the client's memory.
+    CappedMemoryStream reply(MaxReplySize);
     const std::int64_t receivedBefore = http.BytesReceived();
     try {
       follow(abort);
@@ -136,6 +108,10 @@ std::string TRpcCaller::Post(const std::string& request) {
       }
       // The TLS handler stays, with the session the new connection may resume.
       http.Disconnect();
+    } catch (const StreamCapExceeded& tooLarge) {
+      CloseConnection();
+      throw EXmlRpcError("The reply from " + url + " is larger than " +
+                         std::to_string(tooLarge.Cap()) + " bytes");
     } catch (...) {
       CloseConnection();
       throw;
