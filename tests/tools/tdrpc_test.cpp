@@ -304,14 +304,7 @@ TEST(TdrpcProgram, ReplyFormsPrintAsPythonReadsThem) {
   using test::LoopbackServer;
   const std::vector<test::ReplyDocument> documents = test::replyForms();
   const std::vector<nlohmann::json> expected = test::pythonReadings(documents);
-  std::vector<LoopbackServer::Script> scripts;
-  for (const test::ReplyDocument& document : documents) {
-    scripts.push_back(LoopbackServer::Script()
-                          .expect("</methodCall>")
-                          .send("HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " +
-                                std::to_string(document.body.size()) + "\r\n\r\n" + document.body));
-  }
-  LoopbackServer server(std::move(scripts));
+  LoopbackServer server(test::replyFormScripts(documents));
   const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/RPC2";
   for (std::size_t i = 0; i < documents.size(); ++i) {
     SCOPED_TRACE(documents[i].name + "\n" + documents[i].body);
