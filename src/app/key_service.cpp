@@ -13,6 +13,10 @@ void applyStartupSettings(TRPCClient& client) {
   client.setBasicAuthPassword("mxQ48K-7+2h$p91C3&");
   client.setSSLMethod(sslvTLSv1);
   client.setSSLEnabled(false);
+  // Every method the program calls only reads: one the server may have run already is made
+  // again when a kept connection fails under it.
+  client.setRepeatableMethods({std::string(kDongleRecordMethod), std::string(kTryoutFeaturesMethod),
+                               std::string(kNonTryoutFeaturesMethod)});
 }
 
 RpcStructPtr KeyService::getDongleRecord(std::uint16_t keyNumber) {

@@ -24,7 +24,8 @@ inline constexpr std::string_view kDefaultServiceHost = "keys.tandrel.example";
 inline constexpr std::string_view kServiceEndPoint = "/tdkeys/xmlserver.php";
 inline constexpr std::string_view kWrongFormatMessage = "Wrong returned data format";
 
-// Gives the client the connection settings the program starts with.
+// Gives the client the connection settings the program starts with, and declares the
+// key service's methods repeatable (they only read).
 void applyStartupSettings(TRPCClient& client);
 
 // The remote methods of the key service. Every call sends the access code first, then its

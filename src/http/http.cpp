@@ -236,6 +236,7 @@ void TIdCustomHTTP::Post(const std::string& url, Stream& source, Stream& respons
   reusedConnection_ =
       KeepConnection && reusable_ && keepAliveAllowsReuse() && IdleConnectionUsable();
   reusable_ = false;
+  requestMarked_ = false;
   if (!reusedConnection_ && IsConnected()) Disconnect();
   if (reusedConnection_) {
     if (requestsLeft_) --*requestsLeft_;
@@ -426,6 +427,9 @@ void TIdCustomHTTP::connectAndSend(TIdHTTPProtocol& protocol) {
   }
   const bool withBody =
       (request.Method == mdPost || request.Method == mdPut) && request.SourceStream != nullptr;
+  requestMarked_ = true;
+  requestSentMark_ = BytesSent();
+  replyMark_ = BytesReceived();
   if (withBody && request.SourceStream->size() <= kMaxJoinedBodyBytes) {
     // Head and body in one write: one system call, one segment, the server woken once.
     StartWriteBuffer();
@@ -727,8 +731,9 @@ void TIdCustomHTTP::readExactly(Stream& target, std::int64_t count) {
     ReadStream(target, count, false);
   } catch (const EIdConnClosedGracefully&) {
     // A body cut short is no complete reply.
-    throw EIdException("The connection closed after " + std::to_string(target.position() - start) +
-                       " of " + std::to_string(count) + " bytes of the reply body");
+    throw EIdHTTPBodyCutShort("The connection closed after " +
+                              std::to_string(target.position() - start) + " of " +
+                              std::to_string(count) + " bytes of the reply body");
   }
 }
 

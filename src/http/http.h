@@ -52,6 +52,12 @@ class EIdHTTPProtocolException : public EIdProtocolReplyError {
   std::string bodyText_;
 };
 
+// The connection ended inside a reply body of announced length.
+class EIdHTTPBodyCutShort : public EIdException {
+ public:
+  using EIdException::EIdException;
+};
+
 // A URL without a port whose scheme is neither http nor https.
 class EIdUnknownProtocol : public EIdException {
  public:
@@ -167,6 +173,10 @@ class TIdCustomHTTP : public TIdTCPClient {
   bool IdleConnectionUsable();
   // Whether the last Post went out on a connection an earlier one had left open.
   bool ReusedConnection() const { return reusedConnection_; }
+  // Whether any byte of the last request the last Post wrote has left, and whether any byte
+  // has come back since: once the request has left, the server may have acted on it.
+  bool RequestSent() const { return requestMarked_ && BytesSent() > requestSentMark_; }
+  bool ReplyStarted() const { return requestMarked_ && BytesReceived() > replyMark_; }
   // Forgets what earlier requests left behind (request and reply headers, credentials and
   // their challenges, the proxy settings, cookies the client stored itself, the redirect
   // count) but keeps the connection, so that a request on a kept connection is made exactly
@@ -252,6 +262,10 @@ class TIdCustomHTTP : public TIdTCPClient {
   std::optional<int> requestsLeft_;
   std::optional<std::chrono::steady_clock::duration> idleLimit_;
   std::chrono::steady_clock::time_point idleSince_;
+  // The byte counts when the last request began to go out.
+  bool requestMarked_ = false;
+  std::int64_t requestSentMark_ = 0;
+  std::int64_t replyMark_ = 0;
 };
 
 class TIdHTTP : public TIdCustomHTTP {};

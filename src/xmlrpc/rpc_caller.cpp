@@ -12,24 +12,45 @@
 #include "platform/ascii.h"
 #include "platform/errors.h"
 #include "platform/read_memory_stream.h"
+#include "tls/ssl_exception.h"
 #include "tls/ssl_io_handler.h"
 #include "xml/char_conversion.h"
 #include "xmlrpc/rpc_error.h"
 #include "xmlrpc/xmlrpc_common.h"
 
 namespace td {
+namespace {
+
+// The connection closed, was reset or failed under the request or the reply.
+bool connectionLost(const EIdException& failure) {
+  return dynamic_cast<const EIdConnClosedGracefully*>(&failure) != nullptr ||
+         dynamic_cast<const EIdSocketError*>(&failure) != nullptr ||
+         dynamic_cast<const EIdNotConnected*>(&failure) != nullptr ||
+         dynamic_cast<const EIdClosedSocket*>(&failure) != nullptr ||
+         dynamic_cast<const EIdOpenSSLError*>(&failure) != nullptr ||
+         dynamic_cast<const EIdHTTPBodyCutShort*>(&failure) != nullptr;
+}
+
+bool timedOut(const EIdException& failure) {
+  return dynamic_cast<const EIdReadTimeout*>(&failure) != nullptr ||
+         dynamic_cast<const EIdCallTimeout*>(&failure) != nullptr;
+}
+
+}  // namespace
+
 TRpcCaller::TRpcCaller() = default;
 
 TRpcCaller::~TRpcCaller() = default;
 
 RpcResultPtr TRpcCaller::Execute(const RpcFunctionPtr& function) {
-  RpcResultPtr result = Execute(function->GetRequestXML());
+  const bool repeatable = RepeatableMethods.contains(function->GetObjectMethod());
+  RpcResultPtr result = Execute(function->GetRequestXML(), repeatable);
   function->Clear();
   return result;
 }
 
-RpcResultPtr TRpcCaller::Execute(const std::string& request) {
-  Parse(Post(request));
+RpcResultPtr TRpcCaller::Execute(const std::string& request, bool repeatable) {
+  Parse(Post(request, repeatable));
   return RpcResult();
 }
 
@@ -56,7 +77,7 @@ std::string TRpcCaller::Url() const {
   return url;
 }
 
-std::string TRpcCaller::Post(const std::string& request) {
+std::string TRpcCaller::Post(const std::string& request, bool repeatable) {
   // The clock runs from here, so that the lookup and the connect count too.
   const TIdDeadline deadline = TIdDeadline::After(CallTimeout > 0 ? CallTimeout : -1);
   const std::string url = Url();
@@ -81,7 +102,6 @@ std::string TRpcCaller::Post(const std::string& request) {
     // The reply body in memory, refusing to grow past a limit so that a server cannot fill
     // the client's memory.
     CappedMemoryStream reply(MaxReplySize);
-    const std::int64_t receivedBefore = http.BytesReceived();
     try {
       follow(abort);
       http.Post(url, source, reply);
@@ -90,20 +110,20 @@ std::string TRpcCaller::Post(const std::string& request) {
       if (!KeepConnection) CloseConnection();
       return StreamToString(reply);
     } catch (const EIdException& failure) {
-      // Only a kept connection that failed before any byte of the reply came back is tried
-      // again: the server closed it while it was idle (or just as the request went out), so
-      // it answered nothing; after a byte of the reply it may have acted on the request.
-      const bool connectionLost =
-          dynamic_cast<const EIdConnClosedGracefully*>(&failure) != nullptr ||
-          dynamic_cast<const EIdSocketError*>(&failure) != nullptr ||
-          dynamic_cast<const EIdNotConnected*>(&failure) != nullptr ||
-          dynamic_cast<const EIdClosedSocket*>(&failure) != nullptr;
-      const bool retry = attempt == 0 && connectionLost && http.ReusedConnection() &&
-                         http.BytesReceived() == receivedBefore && !deadline.Passed() &&
-                         (abort == nullptr || !abort->Aborted());
+      // A server that closed a kept connection while it was idle and one that read the
+      // request, acted on it and then closed (or crashed) look the same once the request has
+      // left. Only a request that never left, or one whose method may run twice, is made
+      // again, once, on a new connection, and only when no byte of the reply came.
+      const bool lost = connectionLost(failure);
+      const bool aborted = abort != nullptr && abort->Aborted();
+      const bool retry = attempt == 0 && lost && http.ReusedConnection() && !http.ReplyStarted() &&
+                         (!http.RequestSent() || repeatable) && !deadline.Passed() && !aborted;
       if (!retry) {
+        // Whoever aborted the call has given up on its outcome already.
+        const bool uncertain = !aborted && http.RequestSent() && (lost || timedOut(failure));
         // A call that failed, or was aborted, leaves nothing half used for the next.
         CloseConnection();
+        if (uncertain) throw EXmlRpcOutcomeUnknown(url, failure, std::current_exception());
         throw;
       }
       // The TLS handler stays, with the session the new connection may resume.

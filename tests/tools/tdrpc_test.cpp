@@ -334,11 +334,20 @@ TEST(TdrpcProgram, HostileServersEndAsTheyShould) {
     std::string output;  // what the output starts with
   };
   const Case cases[] = {
+      // Status 3: the server read the call and may have run it.
+      {"closed without a reply",
+       Script(),
+       {},
+       3,
+       "tdrpc: The request to http://127.0.0.1:PORT/RPC2 was sent, but no complete reply came "
+       "back (Connection Closed Gracefully): the server may or may not have run the call.\n"
+       "tdrpc: hint: find out on the server whether the call took effect before you repeat it\n"},
       {"head cut inside a line",
        Script().send("HTTP/1.0 200 OK\r\nContent-Ty"),
        {},
-       2,
-       "tdrpc: Connection Closed Gracefully.\n"},
+       3,
+       "tdrpc: The request to http://127.0.0.1:PORT/RPC2 was sent, but no complete reply came "
+       "back (Connection Closed Gracefully): "},
       {"endless error body",
        Script().send("HTTP/1.0 500 Oops\r\n\r\n").sendForever(std::string(4096, 'e')),
        {},
@@ -347,8 +356,9 @@ TEST(TdrpcProgram, HostileServersEndAsTheyShould) {
       {"trickling reply",
        Script().send("HTTP/1.0 200 OK\r\n\r\n").sendForever(" ", 100),
        {"--max-time", "0.5"},
-       2,
-       "tdrpc: The call to 127.0.0.1:PORT took longer than 0.5 seconds.\n"},
+       3,
+       "tdrpc: The request to http://127.0.0.1:PORT/RPC2 was sent, but no complete reply came "
+       "back (The call to 127.0.0.1:PORT took longer than 0.5 seconds): "},
       {"cookie for ever",
        Script().send(ok("Set-Cookie: a=b; Max-Age=99999999999999\r\n")),
        {},
@@ -368,7 +378,8 @@ TEST(TdrpcProgram, HostileServersEndAsTheyShould) {
     const std::string output = tdrpc.readAll(30000);
     EXPECT_EQ(tdrpc.wait(30000), c.status) << output;
     std::string expected = c.output;
-    if (const std::size_t at = expected.find("PORT"); at != std::string::npos) {
+    for (std::size_t at = expected.find("PORT"); at != std::string::npos;
+         at = expected.find("PORT", at)) {
       expected.replace(at, 4, port);
     }
     EXPECT_EQ(output.substr(0, expected.size()), expected) << output;
