@@ -41,9 +41,13 @@ void KeyService::probe() {
 
 RpcStructPtr KeyService::call(std::string_view method) {
   client_.setMethodName(method);
-  if (client_.Execute()) throw EKeyServiceError(client_.getErrorMessage());
-  if (!client_.getResult()->IsStruct()) throw EKeyServiceError(std::string(kWrongFormatMessage));
-  return client_.getResultAsStruct();
+  const bool failed = client_.Execute();
+  // Taken from the client, which keeps no reference: the struct leaves this thread with its
+  // only owner.
+  const RpcResultPtr result = client_.takeResult();
+  if (failed) throw EKeyServiceError(result->GetErrorMsg());
+  if (!result->IsStruct()) throw EKeyServiceError(std::string(kWrongFormatMessage));
+  return result->GetAsStruct();
 }
 
 void KeyService::refuseErrorMember(const IRpcStruct& record) {

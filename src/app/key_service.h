@@ -32,7 +32,8 @@ void applyStartupSettings(TRPCClient& client);
 // own parameters, and returns the reply's struct; it raises EKeyServiceError with the fault
 // or error text, or "Wrong returned data format" for a reply that is not a struct, and lets
 // transport and HTTP exceptions pass. Nothing here touches the screen, so a worker thread
-// may run the calls while the window waits.
+// may run the calls while the window waits; the struct a call returns is handed over, and
+// the client keeps no reference to it.
 class KeyService {
  public:
   explicit KeyService(TRPCClient& client) : client_(client) {}

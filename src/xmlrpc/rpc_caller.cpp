@@ -51,7 +51,8 @@ RpcResultPtr TRpcCaller::Execute(const RpcFunctionPtr& function) {
 
 RpcResultPtr TRpcCaller::Execute(const std::string& request, bool repeatable) {
   Parse(Post(request, repeatable));
-  return RpcResult();
+  // Handed over: the parser keeps no reference to it.
+  return TakeResult();
 }
 
 std::string TRpcCaller::Url() const {

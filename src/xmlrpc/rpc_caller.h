@@ -20,8 +20,8 @@ class TIdSSLIOHandlerSocket;
 // are read afresh by every call. With KeepConnection the HTTP client, its TLS handler and the
 // connection the server left open carry over to the next call that has the same connection
 // settings (see TRPCClient::setKeepConnection for when a call is made again); every request
-// is made exactly as on a new client, and nothing else of a call (its deadline, its abort)
-// outlives it.
+// is made exactly as on a new client, and nothing else of a call (its deadline, its abort,
+// its result) outlives it.
 class TRpcCaller : public TRpcClientParser {
  public:
   TRpcCaller();
@@ -38,7 +38,8 @@ class TRpcCaller : public TRpcClientParser {
   // not; a call that raised leaves it as it was. The call may be made again only when its
   // method is among RepeatableMethods.
   RpcResultPtr Execute(const RpcFunctionPtr& function);
-  // Posts an already written request document and parses the reply.
+  // Posts an already written request document and parses the reply. The result is handed
+  // over: the caller keeps no reference to it.
   RpcResultPtr Execute(const std::string& request, bool repeatable = false);
   // The HTTP exchange alone: the reply body. repeatable: the request may reach the server
   // twice without harm. Raises EXmlRpcOutcomeUnknown when the connection failed or a timeout

@@ -50,6 +50,9 @@ class TRPCClient {
   std::string getErrorMessage() const;
   RpcStructPtr getResultAsStruct() const;
   RpcResultPtr getResult() const;
+  // Hands the last result over: the client keeps no reference to it, so that a result built
+  // on a worker thread leaves with its only owner. Raises EXmlRpcError when there is none.
+  RpcResultPtr takeResult();
 
   std::string getHostName() const { return caller_->HostName; }
   void setHostName(std::string_view value) { caller_->HostName = value; }

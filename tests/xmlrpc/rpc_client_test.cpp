@@ -327,6 +327,25 @@ TEST_F(CallerEdges, SilentServerEndsInTheReadTimeout) {
   }
 }
 
+// A result taken from the client has no other owner, neither the client nor its parser, so
+// it may leave for another thread.
+TEST_F(CallerEdges, ATakenResultHasNoOtherOwner) {
+  const std::string body =
+      "<?xml version=\"1.0\"?><methodResponse><params><param><value><struct><member><name>a"
+      "</name><value>x</value></member></struct></value></param></params></methodResponse>";
+  LoopbackServer server(Script()
+                            .expect("</methodCall>")
+                            .send("HTTP/1.0 200 OK\r\nContent-Length: " +
+                                  std::to_string(body.size()) + "\r\n\r\n" + body));
+  ASSERT_FALSE(callOnce(server));
+  RpcResultPtr result = client_.takeResult();
+  EXPECT_EQ(result.use_count(), 1);
+  EXPECT_THROW(client_.getResult(), EXmlRpcError);
+  const RpcStructPtr record = result->GetAsStruct();
+  result.reset();
+  EXPECT_EQ(record.use_count(), 1);
+}
+
 TEST_F(CallerEdges, EnormousReplyIsRefused) {
   client_.setMaxReplySize(1000);
   const std::string body(5000, 'x');
