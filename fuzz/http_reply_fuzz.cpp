@@ -104,24 +104,6 @@ class ScriptedPeer : public td::TIdIOHandler {
   std::size_t served_ = 0;
 };
 
-// The reply body in memory, refusing to grow past a cap as the XML-RPC caller's does.
-class CappedStream : public td::MemoryStream {
- public:
-  std::size_t write(const void* buffer, std::size_t count) override {
-    check(position() + static_cast<std::int64_t>(count));
-    return MemoryStream::write(buffer, count);
-  }
-  void setSize(std::int64_t size) override {
-    check(size);
-    MemoryStream::setSize(size);
-  }
-
- private:
-  static void check(std::int64_t size) {
-    if (size > kMaxReply) throw td::EIdException("reply too large");
-  }
-};
-
 std::vector<Reply> splitReplies(std::string_view text) {
   std::vector<Reply> replies;
   while (true) {
@@ -215,7 +197,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   http.Request().ContentType = "text/xml";
 
   td::StringStream source("<call/>");
-  CappedStream response;
+  td::CappedMemoryStream response(kMaxReply);
   bool succeeded = false;
   try {
     http.Post("http://origin.test:8080/rpc", source, response);

@@ -32,8 +32,12 @@ void CallRunner::start(Work work) {
         outcome.failure = std::current_exception();
       }
     }
+    // The outcome moves to the runner's thread: the worker keeps no reference to the value
+    // graph it built, which is not shared between threads.
     QMetaObject::invokeMethod(
-        this, [this, call, outcome] { deliver(call, outcome); }, Qt::QueuedConnection);
+        this,
+        [this, call, outcome = std::move(outcome)]() mutable { deliver(call, std::move(outcome)); },
+        Qt::QueuedConnection);
   });
 }
 
@@ -44,10 +48,11 @@ void CallRunner::abandon() {
   abort_->Abort();
 }
 
-void CallRunner::deliver(quint64 call, const CallOutcome& outcome) {
+void CallRunner::deliver(quint64 call, CallOutcome outcome) {
   if (call != call_) return;
   joinWorker();  // it has posted this outcome and is returning
   running_ = false;
+  // The receivers keep what they need; the rest goes with this copy, on this thread.
   emit finished(outcome);
 }
 

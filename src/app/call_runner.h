@@ -20,7 +20,8 @@ struct CallOutcome {
 
 // Runs one blocking service call at a time on a worker thread and reports how it ended with
 // finished(), on the runner's own thread, so the window keeps painting and handling events
-// meanwhile; what the user may do during the call is the window's business.
+// meanwhile; what the user may do during the call is the window's business. The outcome is
+// handed over: once the worker has posted it, the worker holds no reference to its value.
 //
 // abandon() ends the call in progress at once: the sockets it opened are shut down (see
 // TIdCallAbort), so the worker returns within moments, and its outcome is dropped. The
@@ -44,7 +45,8 @@ class CallRunner : public QObject {
   void finished(const td::CallOutcome& outcome);
 
  private:
-  void deliver(quint64 call, const CallOutcome& outcome);
+  // Owns the outcome from here on, on the runner's thread.
+  void deliver(quint64 call, CallOutcome outcome);
   void joinWorker();
 
   std::thread worker_;

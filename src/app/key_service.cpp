@@ -13,6 +13,10 @@ void applyStartupSettings(TRPCClient& client) {
   client.setBasicAuthPassword("mxQ48K-7+2h$p91C3&");
   client.setSSLMethod(sslvTLSv1);
   client.setSSLEnabled(false);
+  // Every method the program calls only reads: one the server may have run already is made
+  // again when a kept connection fails under it.
+  client.setRepeatableMethods({std::string(kDongleRecordMethod), std::string(kTryoutFeaturesMethod),
+                               std::string(kNonTryoutFeaturesMethod)});
 }
 
 RpcStructPtr KeyService::getDongleRecord(std::uint16_t keyNumber) {
@@ -37,9 +41,13 @@ void KeyService::probe() {
 
 RpcStructPtr KeyService::call(std::string_view method) {
   client_.setMethodName(method);
-  if (client_.Execute()) throw EKeyServiceError(client_.getErrorMessage());
-  if (!client_.getResult()->IsStruct()) throw EKeyServiceError(std::string(kWrongFormatMessage));
-  return client_.getResultAsStruct();
+  const bool failed = client_.Execute();
+  // Taken from the client, which keeps no reference: the struct leaves this thread with its
+  // only owner.
+  const RpcResultPtr result = client_.takeResult();
+  if (failed) throw EKeyServiceError(result->GetErrorMsg());
+  if (!result->IsStruct()) throw EKeyServiceError(std::string(kWrongFormatMessage));
+  return result->GetAsStruct();
 }
 
 void KeyService::refuseErrorMember(const IRpcStruct& record) {

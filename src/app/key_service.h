@@ -24,14 +24,16 @@ inline constexpr std::string_view kDefaultServiceHost = "keys.tandrel.example";
 inline constexpr std::string_view kServiceEndPoint = "/tdkeys/xmlserver.php";
 inline constexpr std::string_view kWrongFormatMessage = "Wrong returned data format";
 
-// Gives the client the connection settings the program starts with.
+// Gives the client the connection settings the program starts with, and declares the
+// key service's methods repeatable (they only read).
 void applyStartupSettings(TRPCClient& client);
 
 // The remote methods of the key service. Every call sends the access code first, then its
 // own parameters, and returns the reply's struct; it raises EKeyServiceError with the fault
 // or error text, or "Wrong returned data format" for a reply that is not a struct, and lets
 // transport and HTTP exceptions pass. Nothing here touches the screen, so a worker thread
-// may run the calls while the window waits.
+// may run the calls while the window waits; the struct a call returns is handed over, and
+// the client keeps no reference to it.
 class KeyService {
  public:
   explicit KeyService(TRPCClient& client) : client_(client) {}

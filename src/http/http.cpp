@@ -1,6 +1,7 @@
 #include "http/http.h"
 
 #include <charconv>
+#include <chrono>
 
 #include "net/call_abort.h"
 #include "net/net_exception.h"
@@ -106,12 +107,12 @@ TIdHTTPProtocolVersion TIdHTTPResponse::ResponseVersion() const {
 
 bool TIdHTTPResponse::KeepAlive() {
   if (!client_.ConnectionOpen()) return false;
-  const std::string connection = TrimText(Connection);
-  const std::string proxyConnection = TrimText(ProxyConnection);
-  if (client_.ProtocolVersion == pv1_1) {
-    return !TextIsSame(connection, "CLOSE") && !TextIsSame(proxyConnection, "CLOSE");
-  }
-  return TextIsSame(connection, "KEEP-ALIVE") || TextIsSame(proxyConnection, "KEEP-ALIVE");
+  if (connectionSays("close")) return false;
+  return client_.ProtocolVersion == pv1_1 || connectionSays("keep-alive");
+}
+
+bool TIdHTTPResponse::connectionSays(std::string_view token) const {
+  return ascii::listHasToken(Connection, token) || ascii::listHasToken(ProxyConnection, token);
 }
 
 TIdCustomHTTP::TIdCustomHTTP() : protocol_(std::make_unique<TIdHTTPProtocol>(*this)) {
@@ -194,24 +195,55 @@ bool TIdCustomHTTP::replyKeepsConnection(TIdHTTPResponse& response) {
   // A body that only the close ends has taken the connection with it; one of known length
   // (or chunks, or none) leaves it at the next reply's start.
   const int code = response.StatusCode();
+  // After a final 1xx (101) the connection speaks another protocol.
+  if (code / 100 == 1) return false;
   const bool delimited = response.HeaderLines.IndexOfField("Content-Length") >= 0 ||
                          ascii::findIgnoringCase(response.HeaderLines.ValueOf("Transfer-Encoding"),
                                                  "chunked") != std::string_view::npos ||
-                         code == 204 || code == 304;
+                         hasNoBody(response);
   if (!delimited) return false;
-  const std::string connection = TrimText(response.Connection);
-  const std::string proxyConnection = TrimText(response.ProxyConnection);
-  if (TextIsSame(connection, "CLOSE") || TextIsSame(proxyConnection, "CLOSE")) return false;
+  if (response.connectionSays("close")) return false;
   // The reply's own version says what the server does: HTTP/1.1 keeps the connection unless
   // it says otherwise, HTTP/1.0 only when it says so.
-  if (response.ResponseVersion() == pv1_1) return true;
-  return TextIsSame(connection, "KEEP-ALIVE") || TextIsSame(proxyConnection, "KEEP-ALIVE");
+  return response.ResponseVersion() == pv1_1 || response.connectionSays("keep-alive");
+}
+
+bool TIdCustomHTTP::keepAliveAllowsReuse() const {
+  if (requestsLeft_ && *requestsLeft_ <= 0) return false;
+  return !idleLimit_ || std::chrono::steady_clock::now() - idleSince_ < *idleLimit_;
+}
+
+void TIdCustomHTTP::noteKeepAlive(const TIdHTTPResponse& response) {
+  idleSince_ = std::chrono::steady_clock::now();
+  ascii::forEachListItem(response.HeaderLines.ValueOf("Keep-Alive"), [&](std::string_view item) {
+    const std::size_t equals = item.find('=');
+    if (equals == std::string_view::npos) return;
+    const std::string_view name = ascii::trimBlanks(item.substr(0, equals));
+    const auto value =
+        ascii::parseDecimal(ascii::trimBlanks(item.substr(equals + 1)), 0, INT32_MAX);
+    if (!value) return;
+    if (ascii::equalsIgnoringCase(name, "timeout")) {
+      // The request must arrive before the server's timer ends: a little time is kept back
+      // for the way there.
+      idleLimit_ = std::chrono::seconds(*value) - std::chrono::milliseconds(kKeepAliveMarginMs);
+    } else if (ascii::equalsIgnoringCase(name, "max")) {
+      requestsLeft_ = static_cast<int>(*value);
+    }
+  });
 }
 
 void TIdCustomHTTP::Post(const std::string& url, Stream& source, Stream& response) {
-  reusedConnection_ = KeepConnection && reusable_ && IdleConnectionUsable();
+  reusedConnection_ =
+      KeepConnection && reusable_ && keepAliveAllowsReuse() && IdleConnectionUsable();
   reusable_ = false;
+  requestMarked_ = false;
   if (!reusedConnection_ && IsConnected()) Disconnect();
+  if (reusedConnection_) {
+    if (requestsLeft_) --*requestsLeft_;
+  } else {
+    requestsLeft_.reset();
+    idleLimit_.reset();
+  }
   reusing_ = reusedConnection_;
   ScopeExit done([&] { reusing_ = false; });
   const TIdHTTPProtocolVersion saved = ProtocolVersion;
@@ -219,6 +251,7 @@ void TIdCustomHTTP::Post(const std::string& url, Stream& source, Stream& respons
   if ((HTTPOptions & hoKeepOrigProtocol) == 0) ProtocolVersion = pv1_0;
   PerformRequest(mdPost, url, &source, &response);
   reusable_ = KeepConnection && IsConnected();
+  if (reusable_) noteKeepAlive(Response());
 }
 
 void TIdCustomHTTP::PerformRequest(TIdHTTPMethod method, const std::string& url, Stream* source,
@@ -398,6 +431,9 @@ void TIdCustomHTTP::connectAndSend(TIdHTTPProtocol& protocol) {
   }
   const bool withBody =
       (request.Method == mdPost || request.Method == mdPut) && request.SourceStream != nullptr;
+  requestMarked_ = true;
+  requestSentMark_ = BytesSent();
+  replyMark_ = BytesReceived();
   if (withBody && request.SourceStream->size() <= kMaxJoinedBodyBytes) {
     // Head and body in one write: one system call, one segment, the server woken once.
     StartWriteBuffer();
@@ -622,7 +658,7 @@ TIdHTTPWhatsNext TIdCustomHTTP::processResponse(TIdHTTPProtocol& protocol) {
     discardBody(response);
     return nxAuthRetry;
   }
-  if (code != 204) readBody(response, response.BodyStream);
+  readBody(response, response.BodyStream);
   return nxDone;
 }
 
@@ -652,11 +688,19 @@ void TIdCustomHTTP::discardBody(TIdHTTPResponse& response) {
 void TIdCustomHTTP::raiseReplyError(TIdHTTPResponse& response) {
   BoundedSink body(kMaxBodyTextBytes);
   readBodyWithin(response, body, ErrorBodyTimeout);
+  // What follows a 101 is another protocol, never a reply.
+  if (response.StatusCode() / 100 == 1) Disconnect();
   throw EIdHTTPProtocolException(response.StatusCode(), response.StatusLine, body.kept());
 }
 
+bool TIdCustomHTTP::hasNoBody(const TIdHTTPResponse& response) {
+  const int code = response.StatusCode();
+  return code / 100 == 1 || code == 204 || code == 304;
+}
+
 void TIdCustomHTTP::readBody(TIdHTTPResponse& response, Stream* target) {
-  if (target == nullptr) return;
+  // Whatever their headers announce, these replies end with their head.
+  if (target == nullptr || hasNoBody(response)) return;
   if (response.ContentLength() >= 1) {
     readExactly(*target, response.ContentLength());
     return;
@@ -691,8 +735,9 @@ void TIdCustomHTTP::readExactly(Stream& target, std::int64_t count) {
     ReadStream(target, count, false);
   } catch (const EIdConnClosedGracefully&) {
     // A body cut short is no complete reply.
-    throw EIdException("The connection closed after " + std::to_string(target.position() - start) +
-                       " of " + std::to_string(count) + " bytes of the reply body");
+    throw EIdHTTPBodyCutShort("The connection closed after " +
+                              std::to_string(target.position() - start) + " of " +
+                              std::to_string(count) + " bytes of the reply body");
   }
 }
 

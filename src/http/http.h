@@ -1,9 +1,12 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "http/cookie_manager.h"
 #include "http/header_info.h"
@@ -49,6 +52,12 @@ class EIdHTTPProtocolException : public EIdProtocolReplyError {
   std::string bodyText_;
 };
 
+// The connection ended inside a reply body of announced length.
+class EIdHTTPBodyCutShort : public EIdException {
+ public:
+  using EIdException::EIdException;
+};
+
 // A URL without a port whose scheme is neither http nor https.
 class EIdUnknownProtocol : public EIdException {
  public:
@@ -77,6 +86,8 @@ class TIdHTTPResponse : public TIdResponseHeaderInfo {
   // Whether the connection stays open after this reply, by the client's protocol version
   // and the reply's Connection and Proxy-Connection headers; false once it is closed.
   bool KeepAlive();
+  // Whether Connection or Proxy-Connection lists the token, in any letter case.
+  bool connectionSays(std::string_view token) const;
 
   std::string StatusLine;
   Stream* BodyStream = nullptr;  // borrowed
@@ -119,6 +130,8 @@ class TIdCustomHTTP : public TIdTCPClient {
   static constexpr int kDefaultErrorBodyTimeout = 5000;
   // A request body up to this size leaves in one write with the head.
   static constexpr std::int64_t kMaxJoinedBodyBytes = 64 * 1024;
+  // Kept back from the idle time a server's "Keep-Alive: timeout=N" allows.
+  static constexpr int kKeepAliveMarginMs = 1000;
 
   TIdCustomHTTP();
   ~TIdCustomHTTP() override;
@@ -160,6 +173,10 @@ class TIdCustomHTTP : public TIdTCPClient {
   bool IdleConnectionUsable();
   // Whether the last Post went out on a connection an earlier one had left open.
   bool ReusedConnection() const { return reusedConnection_; }
+  // Whether any byte of the last request the last Post wrote has left, and whether any byte
+  // has come back since: once the request has left, the server may have acted on it.
+  bool RequestSent() const { return requestMarked_ && BytesSent() > requestSentMark_; }
+  bool ReplyStarted() const { return requestMarked_ && BytesReceived() > replyMark_; }
   // Forgets what earlier requests left behind (request and reply headers, credentials and
   // their challenges, the proxy settings, cookies the client stored itself, the redirect
   // count) but keeps the connection, so that a request on a kept connection is made exactly
@@ -174,8 +191,10 @@ class TIdCustomHTTP : public TIdTCPClient {
   TIdHTTPOptions HTTPOptions = hoForceEncodeParams;
   int ConnectTimeout = 0;
   // When set, Post sends on the connection the previous Post left open, if its reply allowed
-  // that (HTTP/1.1 without "Connection: close", HTTP/1.0 with "Connection: keep-alive", a body
-  // of known length read to its end) and IdleConnectionUsable() holds; and a request over
+  // that (HTTP/1.1 without "close" among its Connection tokens, HTTP/1.0 with "keep-alive"
+  // and without "close", a body of known length read to its end), its Keep-Alive header
+  // allows it (no longer idle than "timeout=N" seconds less kKeepAliveMarginMs, no more
+  // requests than the last "max=M" said) and IdleConnectionUsable() holds; and a request over
   // TLS keeps its Connection header, without which a server closes after the reply.
   bool KeepConnection = false;
   // Milliseconds an error's body may take in all (never past the connection's deadline);
@@ -206,6 +225,11 @@ class TIdCustomHTTP : public TIdTCPClient {
   TIdHTTPWhatsNext processResponse(TIdHTTPProtocol& protocol);
   void readBody(TIdHTTPResponse& response, Stream* target);
   bool replyKeepsConnection(TIdHTTPResponse& response);
+  // 1xx, 204 and 304 replies end with their head.
+  static bool hasNoBody(const TIdHTTPResponse& response);
+  bool keepAliveAllowsReuse() const;
+  // Takes the limits of the reply's Keep-Alive header; the idle time counts from now.
+  void noteKeepAlive(const TIdHTTPResponse& response);
   void readExactly(Stream& target, std::int64_t count);
   std::string originOf(const TIdURI& uri) const;
   // Reads a body that is not the answer into sink within windowMs (and the deadline); true
@@ -233,6 +257,15 @@ class TIdCustomHTTP : public TIdTCPClient {
   bool reusedConnection_ = false;
   // Set while the first request of a Post goes out on a kept connection.
   bool reusing_ = false;
+  // What the server's Keep-Alive header allows of the kept connection: requests still to
+  // come, and how long it may stay idle from idleSince_; no limit when unset.
+  std::optional<int> requestsLeft_;
+  std::optional<std::chrono::steady_clock::duration> idleLimit_;
+  std::chrono::steady_clock::time_point idleSince_;
+  // The byte counts when the last request began to go out.
+  bool requestMarked_ = false;
+  std::int64_t requestSentMark_ = 0;
+  std::int64_t replyMark_ = 0;
 };
 
 class TIdHTTP : public TIdCustomHTTP {};

@@ -492,6 +492,7 @@ void TIdTCPConnection::sendNow(const char* bytes, std::size_t count) {
       DropSocket();
       stack.RaiseSocketError(code);
     }
+    bytesSent_ += sent;
     TIdAntiFreezeBase::IdleHook(false);
     WorkProgress(TWorkMode::wkWrite, sent);
     position += static_cast<std::size_t>(sent);

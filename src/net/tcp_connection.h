@@ -138,6 +138,9 @@ class TIdTCPConnection : public TIdComponent {
   bool PeerClosed() const { return peerClosed_; }
   // Bytes received over the connection's life (after the intercept), whatever read them.
   std::int64_t BytesReceived() const { return bytesReceived_; }
+  // Bytes the I/O handler has taken to send over the connection's life (after the
+  // intercept): what has left, not what is still queued.
+  std::int64_t BytesSent() const { return bytesSent_; }
   bool LineWasSplit() const { return lineWasSplit_; }
   bool LineTimedOut() const { return lineTimedOut_; }
   bool OwnsIOHandler() const { return ownsIOHandler_; }
@@ -170,6 +173,7 @@ class TIdTCPConnection : public TIdComponent {
   int writeQueueThreshold_ = -1;
   bool peerClosed_ = false;
   std::int64_t bytesReceived_ = 0;
+  std::int64_t bytesSent_ = 0;
   // Set by a send, so the next receive waits before it tries.
   bool awaitingAnswer_ = false;
   // While a stream is read: the receive block it may use beyond the buffer size.

@@ -94,6 +94,28 @@ constexpr std::string_view trimBlanks(std::string_view text) {
   return text;
 }
 
+// Calls visit with each item of a comma-separated list (a header such as Connection or
+// Keep-Alive), blanks trimmed; empty items are left out.
+template <typename Visit>
+constexpr void forEachListItem(std::string_view list, Visit visit) {
+  while (!list.empty()) {
+    const std::size_t comma = list.find(',');
+    const std::string_view item = trimBlanks(list.substr(0, comma));
+    if (!item.empty()) visit(item);
+    if (comma == std::string_view::npos) break;
+    list.remove_prefix(comma + 1);
+  }
+}
+
+// Whether a comma-separated list holds the token, in any letter case: "keep-alive, Close"
+// holds "close".
+constexpr bool listHasToken(std::string_view list, std::string_view token) {
+  bool found = false;
+  forEachListItem(list,
+                  [&](std::string_view item) { found = found || equalsIgnoringCase(item, token); });
+  return found;
+}
+
 // ASCII decimal with an optional "-" and nothing else (no blanks, no "+", no octal or hex),
 // within [minimum, maximum]; nullopt otherwise, also on overflow.
 inline std::optional<std::int64_t> parseDecimal(

@@ -45,6 +45,10 @@ StreamReadError::StreamReadError(std::string_view reason)
 StreamWriteError::StreamWriteError(std::string_view reason)
     : Exception(joined("Stream write error", reason)) {}
 
+StreamCapExceeded::StreamCapExceeded(std::int64_t cap)
+    : StreamWriteError("the stream may not grow past " + std::to_string(cap) + " bytes"),
+      cap_(cap) {}
+
 DateEncodeError::DateEncodeError(int year, int month, int day)
     : Exception("Invalid date: year " + std::to_string(year) + ", month " + std::to_string(month) +
                 ", day " + std::to_string(day)) {}

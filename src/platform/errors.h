@@ -40,6 +40,16 @@ class StreamWriteError : public Exception {
   explicit StreamWriteError(std::string_view reason);
 };
 
+// A capped stream asked to grow past its cap.
+class StreamCapExceeded : public StreamWriteError {
+ public:
+  explicit StreamCapExceeded(std::int64_t cap);
+  std::int64_t Cap() const { return cap_; }
+
+ private:
+  std::int64_t cap_;
+};
+
 // Year, month and day that make no date between 1 January 1 and 31 December 9999, or a
 // date-time value outside that range.
 class DateEncodeError : public Exception {

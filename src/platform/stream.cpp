@@ -82,4 +82,18 @@ void MemoryStream::setSize(std::int64_t size) {
   position_ = std::min(position_, size);
 }
 
+std::size_t CappedMemoryStream::write(const void* buffer, std::size_t count) {
+  check(position() + static_cast<std::int64_t>(count));
+  return MemoryStream::write(buffer, count);
+}
+
+void CappedMemoryStream::setSize(std::int64_t size) {
+  check(size);
+  MemoryStream::setSize(size);
+}
+
+void CappedMemoryStream::check(std::int64_t size) const {
+  if (size > cap_) throw StreamCapExceeded(cap_);
+}
+
 }  // namespace td

@@ -49,6 +49,23 @@ class MemoryStream : public Stream {
   std::int64_t position_ = 0;
 };
 
+// A memory stream that refuses to grow past a cap, so that a peer cannot fill the memory its
+// bytes are read into: a write or a size beyond the cap raises StreamCapExceeded and leaves
+// the stream as it was.
+class CappedMemoryStream : public MemoryStream {
+ public:
+  explicit CappedMemoryStream(std::int64_t cap) : cap_(cap) {}
+
+  std::size_t write(const void* buffer, std::size_t count) override;
+  void setSize(std::int64_t size) override;
+  std::int64_t cap() const { return cap_; }
+
+ private:
+  void check(std::int64_t size) const;
+
+  std::int64_t cap_;
+};
+
 // A memory stream read and written as 8-bit text.
 class StringStream : public MemoryStream {
  public:

@@ -10,7 +10,9 @@
 #include "net/io_handler_socket.h"
 #include "net/net_exception.h"
 #include "platform/ascii.h"
+#include "platform/errors.h"
 #include "platform/read_memory_stream.h"
+#include "tls/ssl_exception.h"
 #include "tls/ssl_io_handler.h"
 #include "xml/char_conversion.h"
 #include "xmlrpc/rpc_error.h"
@@ -19,32 +21,20 @@
 namespace td {
 namespace {
 
-// The reply body in memory, refusing to grow past a limit so that a server cannot fill the
-// client's memory.
-class CappedMemoryStream : public MemoryStream {
- public:
-  CappedMemoryStream(std::int64_t cap, std::string url) : cap_(cap), url_(std::move(url)) {}
+// The connection closed, was reset or failed under the request or the reply.
+bool connectionLost(const EIdException& failure) {
+  return dynamic_cast<const EIdConnClosedGracefully*>(&failure) != nullptr ||
+         dynamic_cast<const EIdSocketError*>(&failure) != nullptr ||
+         dynamic_cast<const EIdNotConnected*>(&failure) != nullptr ||
+         dynamic_cast<const EIdClosedSocket*>(&failure) != nullptr ||
+         dynamic_cast<const EIdOpenSSLError*>(&failure) != nullptr ||
+         dynamic_cast<const EIdHTTPBodyCutShort*>(&failure) != nullptr;
+}
 
-  std::size_t write(const void* buffer, std::size_t count) override {
-    check(position() + static_cast<std::int64_t>(count));
-    return MemoryStream::write(buffer, count);
-  }
-  void setSize(std::int64_t size) override {
-    check(size);
-    MemoryStream::setSize(size);
-  }
-
- private:
-  void check(std::int64_t size) const {
-    if (size > cap_) {
-      throw EXmlRpcError("The reply from " + url_ + " is larger than " + std::to_string(cap_) +
-                         " bytes");
-    }
-  }
-
-  std::int64_t cap_;
-  std::string url_;
-};
+bool timedOut(const EIdException& failure) {
+  return dynamic_cast<const EIdReadTimeout*>(&failure) != nullptr ||
+         dynamic_cast<const EIdCallTimeout*>(&failure) != nullptr;
+}
 
 }  // namespace
 
@@ -53,14 +43,16 @@ TRpcCaller::TRpcCaller() = default;
 TRpcCaller::~TRpcCaller() = default;
 
 RpcResultPtr TRpcCaller::Execute(const RpcFunctionPtr& function) {
-  RpcResultPtr result = Execute(function->GetRequestXML());
+  const bool repeatable = RepeatableMethods.contains(function->GetObjectMethod());
+  RpcResultPtr result = Execute(function->GetRequestXML(), repeatable);
   function->Clear();
   return result;
 }
 
-RpcResultPtr TRpcCaller::Execute(const std::string& request) {
-  Parse(Post(request));
-  return RpcResult();
+RpcResultPtr TRpcCaller::Execute(const std::string& request, bool repeatable) {
+  Parse(Post(request, repeatable));
+  // Handed over: the parser keeps no reference to it.
+  return TakeResult();
 }
 
 std::string TRpcCaller::Url() const {
@@ -86,7 +78,7 @@ std::string TRpcCaller::Url() const {
   return url;
 }
 
-std::string TRpcCaller::Post(const std::string& request) {
+std::string TRpcCaller::Post(const std::string& request, bool repeatable) {
   // The clock runs from here, so that the lookup and the connect count too.
   const TIdDeadline deadline = TIdDeadline::After(CallTimeout > 0 ? CallTimeout : -1);
   const std::string url = Url();
@@ -108,8 +100,9 @@ std::string TRpcCaller::Post(const std::string& request) {
         if (socket->Binding() != nullptr) socket->Binding()->FollowCall(to);
       }
     };
-    CappedMemoryStream reply(MaxReplySize, url);
-    const std::int64_t receivedBefore = http.BytesReceived();
+    // The reply body in memory, refusing to grow past a limit so that a server cannot fill
+    // the client's memory.
+    CappedMemoryStream reply(MaxReplySize);
     try {
       follow(abort);
       http.Post(url, source, reply);
@@ -118,24 +111,28 @@ std::string TRpcCaller::Post(const std::string& request) {
       if (!KeepConnection) CloseConnection();
       return StreamToString(reply);
     } catch (const EIdException& failure) {
-      // Only a kept connection that failed before any byte of the reply came back is tried
-      // again: the server closed it while it was idle (or just as the request went out), so
-      // it answered nothing; after a byte of the reply it may have acted on the request.
-      const bool connectionLost =
-          dynamic_cast<const EIdConnClosedGracefully*>(&failure) != nullptr ||
-          dynamic_cast<const EIdSocketError*>(&failure) != nullptr ||
-          dynamic_cast<const EIdNotConnected*>(&failure) != nullptr ||
-          dynamic_cast<const EIdClosedSocket*>(&failure) != nullptr;
-      const bool retry = attempt == 0 && connectionLost && http.ReusedConnection() &&
-                         http.BytesReceived() == receivedBefore && !deadline.Passed() &&
-                         (abort == nullptr || !abort->Aborted());
+      // A server that closed a kept connection while it was idle and one that read the
+      // request, acted on it and then closed (or crashed) look the same once the request has
+      // left. Only a request that never left, or one whose method may run twice, is made
+      // again, once, on a new connection, and only when no byte of the reply came.
+      const bool lost = connectionLost(failure);
+      const bool aborted = abort != nullptr && abort->Aborted();
+      const bool retry = attempt == 0 && lost && http.ReusedConnection() && !http.ReplyStarted() &&
+                         (!http.RequestSent() || repeatable) && !deadline.Passed() && !aborted;
       if (!retry) {
+        // Whoever aborted the call has given up on its outcome already.
+        const bool uncertain = !aborted && http.RequestSent() && (lost || timedOut(failure));
         // A call that failed, or was aborted, leaves nothing half used for the next.
         CloseConnection();
+        if (uncertain) throw EXmlRpcOutcomeUnknown(url, failure, std::current_exception());
         throw;
       }
       // The TLS handler stays, with the session the new connection may resume.
       http.Disconnect();
+    } catch (const StreamCapExceeded& tooLarge) {
+      CloseConnection();
+      throw EXmlRpcError("The reply from " + url + " is larger than " +
+                         std::to_string(tooLarge.Cap()) + " bytes");
     } catch (...) {
       CloseConnection();
       throw;

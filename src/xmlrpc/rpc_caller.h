@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <set>
 #include <string>
 
 #include "tls/ssl_version.h"
@@ -17,8 +19,9 @@ class TIdSSLIOHandlerSocket;
 // (optionally through a proxy, with Basic authentication) and parses the reply. The settings
 // are read afresh by every call. With KeepConnection the HTTP client, its TLS handler and the
 // connection the server left open carry over to the next call that has the same connection
-// settings (see TRPCClient::setKeepConnection); every request is made exactly as on a new
-// client, and nothing else of a call (its deadline, its abort) outlives it.
+// settings (see TRPCClient::setKeepConnection for when a call is made again); every request
+// is made exactly as on a new client, and nothing else of a call (its deadline, its abort,
+// its result) outlives it.
 class TRpcCaller : public TRpcClientParser {
  public:
   TRpcCaller();
@@ -32,15 +35,19 @@ class TRpcCaller : public TRpcClientParser {
   static constexpr std::int64_t kDefaultMaxReplySize = std::int64_t{64} << 20;
 
   // Clears the function (method name and parameters) after a call that returned, fault or
-  // not; a call that raised leaves it as it was.
+  // not; a call that raised leaves it as it was. The call may be made again only when its
+  // method is among RepeatableMethods.
   RpcResultPtr Execute(const RpcFunctionPtr& function);
-  // Posts an already written request document and parses the reply.
-  RpcResultPtr Execute(const std::string& request);
-  // The HTTP exchange alone: the reply body. Raises the transport's exceptions (connection,
-  // HTTP status, TLS; EIdCallTimeout once CallTimeout has passed), EXmlRpcError for a host
-  // name or end point that would change the request, and for a reply larger than
-  // MaxReplySize.
-  std::string Post(const std::string& request);
+  // Posts an already written request document and parses the reply. The result is handed
+  // over: the caller keeps no reference to it.
+  RpcResultPtr Execute(const std::string& request, bool repeatable = false);
+  // The HTTP exchange alone: the reply body. repeatable: the request may reach the server
+  // twice without harm. Raises EXmlRpcOutcomeUnknown when the connection failed or a timeout
+  // passed after the request had left and before the whole reply came, the transport's
+  // other exceptions (connection, HTTP status, TLS; EIdCallTimeout once CallTimeout has
+  // passed), EXmlRpcError for a host name or end point that would change the request, and
+  // for a reply larger than MaxReplySize.
+  std::string Post(const std::string& request, bool repeatable = false);
   // "http://host[:port]endpoint" (or https), the port left out when it is the scheme's own
   // and an IPv6 address in brackets.
   // Raises EXmlRpcError for blanks or control characters in the host name or end point, or an
@@ -79,6 +86,8 @@ class TRpcCaller : public TRpcClientParser {
   // tracing. None by default, and then no byte is copied for it.
   TIdConnectionIntercept* Intercept = nullptr;
   bool KeepConnection = true;
+  // Methods that only read, so that the server may run them twice without harm.
+  std::set<std::string, std::less<>> RepeatableMethods;
 
  private:
   // Hands the certificate files and the protocol choice to the TLS handler.

@@ -64,4 +64,9 @@ RpcResultPtr TRPCClient::getResult() const {
   return lastResult_;
 }
 
+RpcResultPtr TRPCClient::takeResult() {
+  if (!lastResult_) throw EXmlRpcError("No call has returned a result yet");
+  return std::move(lastResult_);
+}
+
 }  // namespace td

@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/date_time.h"
 #include "platform/stream.h"
@@ -40,12 +42,17 @@ class TRPCClient {
 
   // True when the call produced an error result (a fault, or the errors 600 and 601). The
   // pending call is dropped in every case; an exception (transport, HTTP status, parse)
-  // leaves the last result as it was. Raises EXmlRpcError when no call is pending.
+  // leaves the last result as it was. Raises EXmlRpcError when no call is pending, and
+  // EXmlRpcOutcomeUnknown when the request left but no complete reply came (see
+  // setKeepConnection).
   bool Execute();
   // Raise EXmlRpcError before any call has returned, and as the result's getters do.
   std::string getErrorMessage() const;
   RpcStructPtr getResultAsStruct() const;
   RpcResultPtr getResult() const;
+  // Hands the last result over: the client keeps no reference to it, so that a result built
+  // on a worker thread leaves with its only owner. Raises EXmlRpcError when there is none.
+  RpcResultPtr takeResult();
 
   std::string getHostName() const { return caller_->HostName; }
   void setHostName(std::string_view value) { caller_->HostName = value; }
@@ -96,16 +103,31 @@ class TRPCClient {
   std::int64_t getMaxReplySize() const { return caller_->MaxReplySize; }
   void setMaxReplySize(std::int64_t value) { caller_->MaxReplySize = value; }
   // On by default: a connection the server leaves open after a reply (HTTP/1.1 without
-  // "Connection: close", or HTTP/1.0 with "Connection: keep-alive") carries the next call to
-  // the same host, port, scheme and proxy with the same TLS settings, which saves the connect
-  // and the TLS handshake. Any change of those opens a new connection. A kept connection the
-  // server has closed while idle is found before it is used; a call whose request went out on
-  // one that then failed before any byte of the reply came back is made once more on a new
-  // connection (the server cannot have answered it, and a server that closes an idle
-  // connection has not read the request); once a byte of the reply has arrived nothing is
-  // repeated. Off: every call opens its own connection and closes it.
+  // "close" among its Connection tokens, or HTTP/1.0 with "keep-alive") carries the next call
+  // to the same host, port, scheme and proxy with the same TLS settings, which saves the
+  // connect and the TLS handshake; the limits of the server's "Keep-Alive: timeout=N, max=M"
+  // hold (idle no longer than N seconds less a margin, no more than M further requests). Any
+  // change of those settings opens a new connection. Off: every call opens its own
+  // connection and closes it.
+  //
+  // A kept connection is checked before it is used: one the server has closed is replaced
+  // by a new connection before any byte of the request is written (that is no repeat). Once
+  // the request has left, a server that closed the idle connection and one that read the
+  // request, ran it and then closed or crashed look the same. So a call is made again, once
+  // and on a new connection, only when it went out on a kept connection, the connection
+  // failed before any byte of the reply came, and its method is among the repeatable
+  // methods. A call on a new connection is never made again, nor one after a timeout or an
+  // abort. Any other failure of the connection, or timeout, after the request left raises
+  // EXmlRpcOutcomeUnknown: the server may or may not have run the call.
   bool getKeepConnection() const { return caller_->KeepConnection; }
   void setKeepConnection(bool value) { caller_->KeepConnection = value; }
+  // The methods the server may run twice without harm (they only read); none by default.
+  const std::set<std::string, std::less<>>& getRepeatableMethods() const {
+    return caller_->RepeatableMethods;
+  }
+  void setRepeatableMethods(std::set<std::string, std::less<>> methods) {
+    caller_->RepeatableMethods = std::move(methods);
+  }
   // Closes a kept connection now (the next call opens a new one).
   void CloseConnection() { caller_->CloseConnection(); }
   // Sees the bytes each call sends and receives, TLS already taken off (tdrpc --verbose

@@ -56,6 +56,9 @@ class TRpcClientParser {
   void Parse(const std::string& text);
 
   RpcResultPtr RpcResult() const { return result_; }
+  // Hands the result over and keeps no reference to it (RpcResult() is then empty until the
+  // next Parse), so that its only owner may take it to another thread.
+  RpcResultPtr TakeResult() { return std::move(result_); }
 
   void PushStructName(std::string_view name);
   // The last name pushed inside the innermost open member; raises ListIndexError without one.

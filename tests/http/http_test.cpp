@@ -466,6 +466,79 @@ TEST_F(HttpPost, KeepAliveFollowsTheClientsVersion) {
   }
 }
 
+// A kept connection serves the next request only as long as the server said it would: its
+// Connection tokens in any order and case, and its Keep-Alive limits, counted down as it sends
+// them.
+TEST_F(HttpPost, KeptConnectionsFollowConnectionTokensAndKeepAliveLimits) {
+  http_.KeepConnection = true;
+  struct Case {
+    const char* name;
+    std::vector<std::string> replies;  // every connection's, one per request; the last repeats
+    std::size_t connections;           // for three requests
+  };
+  const auto ok10 = [](const std::string& headers) {
+    return "HTTP/1.0 200 OK\r\n" + headers + "Content-Length: 1\r\n\r\na";
+  };
+  const auto ok11 = [](const std::string& headers) {
+    return reply("200 OK", headers + "Content-Length: 1\r\n", "a");
+  };
+  const Case cases[] = {
+      {"HTTP/1.1", {ok11("")}, 1},
+      {"keep-alive, close", {ok11("Connection: keep-alive, close\r\n")}, 3},
+      {"HTTP/1.0 keep-alive among other tokens", {ok10("Connection: TE, Keep-Alive\r\n")}, 1},
+      {"HTTP/1.0 keep-alive and close", {ok10("Connection: Keep-Alive,CLOSE\r\n")}, 3},
+      {"a long idle time", {ok11("Keep-Alive: timeout=60\r\n"), ok11("")}, 1},
+      // One second less the margin leaves no idle time at all.
+      {"an idle time within the margin", {ok11("Keep-Alive: timeout=1\r\n")}, 3},
+      {"no further request", {ok11("Keep-Alive: timeout=60, max=0\r\n")}, 3},
+      {"counted down by the server",
+       {ok11("Keep-Alive: max=1\r\n"), ok11("Keep-Alive: max=0\r\n")},
+       2},
+      {"counted down by the client", {ok11("Keep-Alive: MAX=1, Timeout=60\r\n"), ok11("")}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Script connection;
+    for (std::size_t i = 0; i < 3; ++i) {
+      connection.answer("<call/>", c.replies[std::min(i, c.replies.size() - 1)]);
+    }
+    LoopbackServer server(std::vector<Script>(3, connection.end(Ending::Hold)));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(post(url(server)), "a") << "request " << i;
+    http_.Disconnect();
+    EXPECT_EQ(server.acceptedCount(), c.connections);
+  }
+}
+
+// 1xx, 204 and 304 replies end with their head, whatever their headers announce or follows
+// them: a 304 once waited for the error body's window before it failed.
+TEST_F(HttpPost, RepliesWithoutABodyEndWithTheirHead) {
+  http_.ErrorBodyTimeout = 60000;
+  struct Case {
+    const char* name;
+    std::string reply;
+    int code;
+  };
+  const Case cases[] = {
+      {"304", "HTTP/1.1 304 Not Modified\r\n\r\nstray", 304},
+      {"304 announcing a length", "HTTP/1.1 304 Not Modified\r\nContent-Length: 5\r\n\r\nstray",
+       304},
+      {"304 after an interim reply",
+       "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 304 Not Modified\r\n\r\nstray", 304},
+      {"101", "HTTP/1.1 101 Switching Protocols\r\nUpgrade: other\r\n\r\nstray", 101},
+      {"204", "HTTP/1.1 204 No Content\r\n\r\nstray", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoopbackServer server(Script().expect("<call/>").send(c.reply).end(Ending::Hold));
+    std::string received = "none";
+    EXPECT_EQ(statusOf([&] { received = post(url(server)); }), c.code);
+    EXPECT_EQ(c.code == 0 ? received : body_, "");
+    if (c.code == 101) {
+      EXPECT_FALSE(http_.IsConnected()) << "another protocol follows a 101";
+    }
+  }
+}
+
 TEST_F(HttpPost, ServerClosingRightAfterItsReplyIsNoUndefinedSituation) {
   LoopbackServer server(Script().expect("<call/>").send(ok("complete")).end(Ending::Close));
   EXPECT_EQ(post(url(server)), "complete");

@@ -90,6 +90,29 @@ TEST(AsciiTrim, TrimsItsOwnSetOfCharacters) {
   }
 }
 
+// Connection headers as servers write them: only a whole item is a token.
+TEST(AsciiList, FindsWholeTokensInAnyCase) {
+  struct Case {
+    std::string_view list;
+    bool close;
+  };
+  const Case cases[] = {
+      {"close", true},
+      {" Close ", true},
+      {"keep-alive, close", true},
+      {"CLOSE,keep-alive", true},
+      {"keep-alive", false},
+      {"closed", false},
+      {"not close", false},
+      {"", false},
+      {",, ,close,", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list);
+    EXPECT_EQ(ascii::listHasToken(c.list, "close"), c.close);
+  }
+}
+
 TEST(AsciiDecimal, TakesPlainDecimalWithinItsBounds) {
   constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
   constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();

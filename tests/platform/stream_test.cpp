@@ -38,6 +38,23 @@ TEST(MemoryStream, ReadWriteSeekAndSize) {
   EXPECT_EQ(stream.position(), 2);
 }
 
+// The reply body's guard: a server cannot make it hold one byte past the cap, and a refused
+// write keeps what came before.
+TEST(CappedMemoryStream, RefusesToGrowPastItsCap) {
+  CappedMemoryStream stream(4);
+  stream.writeBuffer("abc", 3);
+  EXPECT_THROW(stream.writeBuffer("de", 2), StreamCapExceeded);
+  EXPECT_EQ(stream.bytes(), "abc");
+  stream.writeBuffer("d", 1);
+  stream.setPosition(2);
+  stream.writeBuffer("XY", 2);  // overwriting within the cap is fine
+  EXPECT_EQ(stream.bytes(), "abXY");
+  EXPECT_THROW(stream.setSize(5), StreamCapExceeded);
+  stream.setPosition(5);
+  EXPECT_THROW(stream.writeBuffer("z", 1), StreamCapExceeded);
+  EXPECT_EQ(stream.bytes(), "abXY");
+}
+
 class FileStreamTest : public testing::Test {
  protected:
   void SetUp() override {

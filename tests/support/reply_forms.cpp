@@ -206,6 +206,17 @@ std::vector<ReplyDocument> replyForms() {
   return documents;
 }
 
+std::vector<LoopbackServer::Script> replyFormScripts(const std::vector<ReplyDocument>& documents) {
+  std::vector<LoopbackServer::Script> scripts;
+  for (const ReplyDocument& document : documents) {
+    scripts.push_back(LoopbackServer::Script()
+                          .expect("</methodCall>")
+                          .send("HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " +
+                                std::to_string(document.body.size()) + "\r\n\r\n" + document.body));
+  }
+  return scripts;
+}
+
 std::vector<nlohmann::json> pythonReadings(const std::vector<ReplyDocument>& documents) {
   Json bodies = Json::array();
   for (const ReplyDocument& document : documents) bodies.push_back(hex(document.body));

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "support/loopback_server.h"
 #include "xmlrpc/rpc_interfaces.h"
 
 namespace td::test {
@@ -21,6 +22,10 @@ struct ReplyDocument {
 // before their root closes, and what may and may not follow the root; a fault with an empty
 // text.
 std::vector<ReplyDocument> replyForms();
+
+// One connection per document, in order: each waits for a call and answers it with the
+// document as an HTTP/1.0 reply of known length.
+std::vector<LoopbackServer::Script> replyFormScripts(const std::vector<ReplyDocument>& documents);
 
 // What Python's xmlrpc.client.loads reads from each body, in order, as pictures (see
 // tests/support/python_reads.py for their form). Throws std::runtime_error when python3

@@ -126,6 +126,7 @@ TEST(TdrpcProgram, FailuresHintAtWhatToTryNext) {
   const struct {
     std::vector<std::string> arguments;
     std::vector<std::string> hints;
+    int status = 2;
   } cases[] = {
       {{url(unauthorised.port()), "m"}, {"401", "--user", "TDRPC_PASSWORD"}},
       {{"--user", "u", "--password", "p", url(wrongPassword.port()), "m"},
@@ -137,15 +138,17 @@ TEST(TdrpcProgram, FailuresHintAtWhatToTryNext) {
       {{url(closed.port()), "m"}, {"refused", closedAddress, "hint"}},
       {{"--connect-timeout", "0.3", url(unanswered.port()), "m"},
        {"Connect timed out.", unansweredAddress, "--connect-timeout"}},
+      // The request had gone out: the call may have run.
       {{"--max-time", "1", url(trickling.port()), "m"},
-       {"tdrpc: The call to 127.0.0.1:" + std::to_string(trickling.port()) +
-            " took longer than 1 second.",
-        "--max-time"}},
+       {"(The call to 127.0.0.1:" + std::to_string(trickling.port()) +
+            " took longer than 1 second)",
+        "--max-time", "find out on the server whether the call took effect"},
+       3},
   };
   for (const auto& item : cases) {
     SCOPED_TRACE(item.arguments[item.arguments.size() - 2]);
     const Outcome run = runTdrpc(item.arguments);
-    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.status, item.status);
     for (const std::string& hint : item.hints) {
       EXPECT_NE(run.output.find(hint), std::string::npos) << hint << "\nin\n" << run.output;
     }

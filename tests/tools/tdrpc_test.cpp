@@ -304,14 +304,7 @@ TEST(TdrpcProgram, ReplyFormsPrintAsPythonReadsThem) {
   using test::LoopbackServer;
   const std::vector<test::ReplyDocument> documents = test::replyForms();
   const std::vector<nlohmann::json> expected = test::pythonReadings(documents);
-  std::vector<LoopbackServer::Script> scripts;
-  for (const test::ReplyDocument& document : documents) {
-    scripts.push_back(LoopbackServer::Script()
-                          .expect("</methodCall>")
-                          .send("HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " +
-                                std::to_string(document.body.size()) + "\r\n\r\n" + document.body));
-  }
-  LoopbackServer server(std::move(scripts));
+  LoopbackServer server(test::replyFormScripts(documents));
   const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/RPC2";
   for (std::size_t i = 0; i < documents.size(); ++i) {
     SCOPED_TRACE(documents[i].name + "\n" + documents[i].body);
@@ -341,11 +334,20 @@ TEST(TdrpcProgram, HostileServersEndAsTheyShould) {
     std::string output;  // what the output starts with
   };
   const Case cases[] = {
+      // Status 3: the server read the call and may have run it.
+      {"closed without a reply",
+       Script(),
+       {},
+       3,
+       "tdrpc: The request to http://127.0.0.1:PORT/RPC2 was sent, but no complete reply came "
+       "back (Connection Closed Gracefully): the server may or may not have run the call.\n"
+       "tdrpc: hint: find out on the server whether the call took effect before you repeat it\n"},
       {"head cut inside a line",
        Script().send("HTTP/1.0 200 OK\r\nContent-Ty"),
        {},
-       2,
-       "tdrpc: Connection Closed Gracefully.\n"},
+       3,
+       "tdrpc: The request to http://127.0.0.1:PORT/RPC2 was sent, but no complete reply came "
+       "back (Connection Closed Gracefully): "},
       {"endless error body",
        Script().send("HTTP/1.0 500 Oops\r\n\r\n").sendForever(std::string(4096, 'e')),
        {},
@@ -354,8 +356,9 @@ TEST(TdrpcProgram, HostileServersEndAsTheyShould) {
       {"trickling reply",
        Script().send("HTTP/1.0 200 OK\r\n\r\n").sendForever(" ", 100),
        {"--max-time", "0.5"},
-       2,
-       "tdrpc: The call to 127.0.0.1:PORT took longer than 0.5 seconds.\n"},
+       3,
+       "tdrpc: The request to http://127.0.0.1:PORT/RPC2 was sent, but no complete reply came "
+       "back (The call to 127.0.0.1:PORT took longer than 0.5 seconds): "},
       {"cookie for ever",
        Script().send(ok("Set-Cookie: a=b; Max-Age=99999999999999\r\n")),
        {},
@@ -375,7 +378,8 @@ TEST(TdrpcProgram, HostileServersEndAsTheyShould) {
     const std::string output = tdrpc.readAll(30000);
     EXPECT_EQ(tdrpc.wait(30000), c.status) << output;
     std::string expected = c.output;
-    if (const std::size_t at = expected.find("PORT"); at != std::string::npos) {
+    for (std::size_t at = expected.find("PORT"); at != std::string::npos;
+         at = expected.find("PORT", at)) {
       expected.replace(at, 4, port);
     }
     EXPECT_EQ(output.substr(0, expected.size()), expected) << output;

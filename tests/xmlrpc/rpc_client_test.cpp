@@ -315,10 +315,35 @@ TEST_F(CallerEdges, RequestGoesOutAsUtf8) {
   EXPECT_NE(sent.find("Content-Length: " + std::to_string(sent.size() - body)), std::string::npos);
 }
 
+// The server read the call, so it may have run it: the timeout says so.
 TEST_F(CallerEdges, SilentServerEndsInTheReadTimeout) {
   client_.setReadTimeout(300);
   LoopbackServer server(Script().expect("</methodCall>").end(LoopbackServer::Ending::Hold));
-  EXPECT_THROW(callOnce(server), EIdReadTimeout);
+  try {
+    callOnce(server);
+    FAIL() << "no error";
+  } catch (const EXmlRpcOutcomeUnknown& error) {
+    EXPECT_THROW(std::rethrow_exception(error.Cause()), EIdReadTimeout);
+  }
+}
+
+// A result taken from the client has no other owner, neither the client nor its parser, so
+// it may leave for another thread.
+TEST_F(CallerEdges, ATakenResultHasNoOtherOwner) {
+  const std::string body =
+      "<?xml version=\"1.0\"?><methodResponse><params><param><value><struct><member><name>a"
+      "</name><value>x</value></member></struct></value></param></params></methodResponse>";
+  LoopbackServer server(Script()
+                            .expect("</methodCall>")
+                            .send("HTTP/1.0 200 OK\r\nContent-Length: " +
+                                  std::to_string(body.size()) + "\r\n\r\n" + body));
+  ASSERT_FALSE(callOnce(server));
+  RpcResultPtr result = client_.takeResult();
+  EXPECT_EQ(result.use_count(), 1);
+  EXPECT_THROW(client_.getResult(), EXmlRpcError);
+  const RpcStructPtr record = result->GetAsStruct();
+  result.reset();
+  EXPECT_EQ(record.use_count(), 1);
 }
 
 TEST_F(CallerEdges, EnormousReplyIsRefused) {
@@ -393,7 +418,8 @@ class HostileReplies : public testing::TestWithParam<bool> {
       EXPECT_TRUE(plain->clientLeftEarly()) << "the client read on";
     }
     std::string expected = c.error;
-    if (const std::size_t at = expected.find("PORT"); at != std::string::npos) {
+    for (std::size_t at = expected.find("PORT"); at != std::string::npos;
+         at = expected.find("PORT", at)) {
       expected.replace(at, 4, std::to_string(port));
     }
     EXPECT_EQ(message, expected);
@@ -419,6 +445,10 @@ class HostileReplies : public testing::TestWithParam<bool> {
 
 TEST_P(HostileReplies, EndAtTheirLimitOnEveryTransport) {
   const std::string scheme = GetParam() ? "https" : "http";
+  const std::string slowReply = "The request to " + scheme +
+                                "://127.0.0.1:PORT/rpc was sent, but no complete reply came back "
+                                "(The call to 127.0.0.1:PORT took longer than 1 second): the "
+                                "server may or may not have run the call.";
   const Case cases[] = {
       {"endless header lines", "HTTP/1.0 200 OK\r\n", "X-Filler: 0123456789abcdef\r\n", false,
        "The reply head from 127.0.0.1 is longer than 200 header lines or 64 KiB"},
@@ -426,10 +456,8 @@ TEST_P(HostileReplies, EndAtTheirLimitOnEveryTransport) {
        "The reply from " + scheme + "://127.0.0.1:PORT/rpc is larger than 1048576 bytes"},
       {"endless error body", "HTTP/1.0 500 Oops\r\n\r\n", "", false,
        "HTTP/1.0 500 Oops with 65536 bytes of body text"},
-      {"trickling body", "HTTP/1.0 200 OK\r\n\r\n<?xml", "abcdefgh", true,
-       "The call to 127.0.0.1:PORT took longer than 1 second."},
-      {"trickling head", "HTTP/1.0 200 OK\r\n", "abcdefgh", true,
-       "The call to 127.0.0.1:PORT took longer than 1 second."},
+      {"trickling body", "HTTP/1.0 200 OK\r\n\r\n<?xml", "abcdefgh", true, slowReply},
+      {"trickling head", "HTTP/1.0 200 OK\r\n", "abcdefgh", true, slowReply},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

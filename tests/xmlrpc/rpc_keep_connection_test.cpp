@@ -1,6 +1,7 @@
 // Connections kept between calls: which replies leave a connection for the next call, that
-// the requests on it are the same bytes as on new connections, the one retry after the server
-// closed a kept connection, and no retry once any of the reply has arrived.
+// the requests on it are the same bytes as on new connections, that a call is made again only
+// when its method is declared repeatable and nothing of the reply came, and that every other
+// failure after the request left says the call may have run.
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -53,12 +54,30 @@ class KeptConnections : public testing::Test {
     client_.setReadTimeout(10000);
   }
   // The integer the call returned.
-  int call(int port) {
+  int call(int port, std::string_view method = "m") {
     client_.setHostPort(port);
     client_.addParam("caf\xE9");
-    client_.setMethodName("m");
+    client_.setMethodName(method);
     EXPECT_FALSE(client_.Execute()) << client_.getErrorMessage();
     return client_.getResult()->GetAsInteger();
+  }
+  // The message of the EXmlRpcOutcomeUnknown the call raised ("" for none).
+  std::string uncertainCall(int port, std::string_view method = "m") {
+    try {
+      call(port, method);
+    } catch (const EXmlRpcOutcomeUnknown& error) {
+      return error.what();
+    }
+    ADD_FAILURE() << "no EXmlRpcOutcomeUnknown";
+    return "";
+  }
+  static std::size_t requestCount(const std::string& received) {
+    std::size_t count = 0;
+    for (std::size_t at = received.find(kRequestEnd); at != std::string::npos;
+         at = received.find(kRequestEnd, at + 1)) {
+      ++count;
+    }
+    return count;
   }
   TRPCClient client_;
 };
@@ -125,50 +144,96 @@ TEST_F(KeptConnections, TheReplyDecidesWhetherTheConnectionStays) {
   }
 }
 
-// A server may close a kept connection at any moment between calls. Found before the request
-// goes out, or only when the reply's first byte fails to come, the call is made once more on
-// a new connection, which gets exactly one request.
-TEST_F(KeptConnections, ARequestTheServerNeverAnsweredIsMadeOnceMore) {
+// A kept connection the server closed while it was idle is found before the request goes
+// out, and replaced: the call, whatever its method, is made once, on the new connection.
+TEST_F(KeptConnections, AConnectionClosedWhileIdleIsReplacedBeforeTheRequest) {
+  LoopbackServer server({Script().answer(kRequestEnd, kKeptReply).end(Ending::Close),
+                         Script().answer(kRequestEnd, kKeptReply).end(Ending::Hold)});
+  EXPECT_EQ(call(server.port(), "account.transfer"), 7);
+  EXPECT_EQ(requestCount(server.received(0)), 1u);  // returns once the server has closed it
+  EXPECT_EQ(call(server.port(), "account.transfer"), 7);
+  client_.CloseConnection();
+  EXPECT_EQ(server.acceptedCount(), 2u);
+  EXPECT_EQ(requestCount(server.received(1)), 1u);
+}
+
+// The server answers the first call and keeps the connection, then reads the second call in
+// full and closes or resets the connection without answering, as a server that crashes or
+// restarts after acting would. The client cannot tell that from a close while idle: a method
+// not declared repeatable is sent once and fails, saying the call may have run; a declared
+// one is made again, once, on a new connection.
+TEST_F(KeptConnections, OnlyARepeatableCallIsMadeAgainAfterTheServerReadIt) {
+  struct Case {
+    const char* name;
+    Ending ending;
+    bool declared;
+  };
+  const Case cases[] = {
+      {"closed, undeclared", Ending::Close, false},
+      {"reset, undeclared", Ending::Reset, false},
+      {"closed, declared", Ending::Close, true},
+      {"reset, declared", Ending::Reset, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    client_.setRepeatableMethods({"td.getDongleRecord"});
+    const std::string method = c.declared ? "td.getDongleRecord" : "account.transfer";
+    LoopbackServer server(
+        {Script().answer(kRequestEnd, kKeptReply).answer(kRequestEnd, "").end(c.ending),
+         Script().answer(kRequestEnd, kKeptReply).end(Ending::Hold)});
+    EXPECT_EQ(call(server.port(), method), 7);
+    if (c.declared) {
+      EXPECT_EQ(call(server.port(), method), 7);
+    } else {
+      const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/rpc";
+      EXPECT_EQ(uncertainCall(server.port(), method)
+                    .find("The request to " + url +
+                          " was sent, but no complete reply came "
+                          "back ("),
+                0u);
+    }
+    client_.CloseConnection();
+    EXPECT_EQ(requestCount(server.received(0)), 2u);
+    EXPECT_EQ(server.acceptedCount(), c.declared ? 2u : 1u);
+    if (c.declared) {
+      EXPECT_EQ(requestCount(server.received(1)), 1u);
+    }
+  }
+}
+
+// A call that went out on a new connection, one that met a timeout, and one whose reply had
+// begun are never made again, repeatable or not: each says the call may have run.
+TEST_F(KeptConnections, NeverMadeAgainOnANewConnectionAfterATimeoutOrOnceTheReplyBegan) {
+  client_.setRepeatableMethods({"m"});
+  client_.setReadTimeout(1000);
   struct Case {
     const char* name;
     Script first;
+    int answeredCalls;  // before the one that fails
   };
   const Case cases[] = {
-      {"closed while idle", Script().answer(kRequestEnd, kKeptReply).end(Ending::Close)},
-      {"closed as the request arrives",
-       Script().answer(kRequestEnd, kKeptReply).answer(kRequestEnd, "").end(Ending::Close)},
-      {"reset as the request arrives",
-       Script().answer(kRequestEnd, kKeptReply).answer(kRequestEnd, "").end(Ending::Reset)},
+      {"a new connection", Script().answer(kRequestEnd, "").end(Ending::Close), 0},
+      {"a timeout",
+       Script().answer(kRequestEnd, kKeptReply).answer(kRequestEnd, "").end(Ending::Hold), 1},
+      {"the head begun",
+       Script()
+           .answer(kRequestEnd, kKeptReply)
+           .answer(kRequestEnd, "HTTP/1.1 2")
+           .end(Ending::Close),
+       1},
+      {"the body cut short",
+       Script()
+           .answer(kRequestEnd, kKeptReply)
+           .answer(kRequestEnd, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n<?xml")
+           .end(Ending::Close),
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     LoopbackServer server({c.first, Script().answer(kRequestEnd, kKeptReply).end(Ending::Hold)});
-    EXPECT_EQ(call(server.port()), 7);
-    EXPECT_EQ(call(server.port()), 7);
-    client_.CloseConnection();
-    EXPECT_EQ(server.acceptedCount(), 2u);
-    const std::string retried = server.received(1);
-    EXPECT_EQ(retried.find(kRequestEnd), retried.rfind(kRequestEnd)) << "more than one request";
-  }
-}
-
-// Once a byte of the reply has come the server may have acted on the request: the failure
-// goes to the caller, and no second connection is opened.
-TEST_F(KeptConnections, NoRetryOnceTheReplyHasBegun) {
-  const std::string cutShort[] = {
-      "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n<?xml",
-      "HTTP/1.1 2",
-  };
-  for (const std::string& partial : cutShort) {
-    SCOPED_TRACE(partial);
-    LoopbackServer server(
-        {Script().answer(kRequestEnd, kKeptReply).answer(kRequestEnd, partial).end(Ending::Close),
-         Script().answer(kRequestEnd, kKeptReply).end(Ending::Hold)});
-    EXPECT_EQ(call(server.port()), 7);
-    client_.setHostPort(server.port());
-    client_.addParam(1);
-    client_.setMethodName("m");
-    EXPECT_THROW(client_.Execute(), EIdException);
+    for (int i = 0; i < c.answeredCalls; ++i) EXPECT_EQ(call(server.port()), 7);
+    EXPECT_NE(uncertainCall(server.port()).find(": the server may or may not have run the call."),
+              std::string::npos);
     client_.CloseConnection();
     EXPECT_EQ(server.acceptedCount(), 1u);
   }

@@ -17,14 +17,7 @@ TEST(ReplyForms, ReadAsPythonReadsThem) {
   const std::vector<test::ReplyDocument> documents = test::replyForms();
   const std::vector<nlohmann::json> expected = test::pythonReadings(documents);
 
-  std::vector<LoopbackServer::Script> scripts;
-  for (const test::ReplyDocument& document : documents) {
-    scripts.push_back(LoopbackServer::Script()
-                          .expect("</methodCall>")
-                          .send("HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " +
-                                std::to_string(document.body.size()) + "\r\n\r\n" + document.body));
-  }
-  LoopbackServer server(std::move(scripts));
+  LoopbackServer server(test::replyFormScripts(documents));
   TRPCClient client;
   client.setHostName("127.0.0.1");
   client.setHostPort(server.port());

@@ -11,12 +11,14 @@
 #include "tdrpc/tdrpc_trace.h"
 #include "xml/char_conversion.h"
 #include "xmlrpc/rpc_client.h"
+#include "xmlrpc/rpc_error.h"
 
 namespace {
 
 constexpr int kValue = 0;
 constexpr int kFault = 1;
 constexpr int kFailure = 2;
+constexpr int kOutcomeUnknown = 3;
 
 constexpr const char* kDescription = R"(Calls one XML-RPC method and prints its result.
 
@@ -46,7 +48,9 @@ Output: the result in readable lines, or with --json as one JSON value (base64 a
 {"base64": ...} and {"dateTime.iso8601": ...}).
 Exit status: 0 for a value; 1 for a fault or an error result (with --json printed as
 {"faultCode": N, "faultString": "..."}); 2 for a usage, transport, HTTP or parse failure,
-with its message on stderr and, where one helps, a hint.)";
+with its message on stderr and, where one helps, a hint; 3 when the request was sent but the
+connection failed or the time ran out before the whole reply came: the server may or may not
+have run the call, so check before you repeat it.)";
 
 struct Options {
   std::string user;
@@ -214,11 +218,13 @@ int main(int argc, char** argv) {
                  "use\n";
     return kFailure;
   } catch (const std::exception& error) {
-    // Any other failure below: a message and status 2, never an abort.
+    // Any other failure below: a message and status 2 (3 when the call may have run), never
+    // an abort.
     trace.flush();
     std::cerr << "tdrpc: " << error.what() << "\n";
     const std::string hint = td::tdrpc::failureHint(error, callTarget(client, app));
     if (!hint.empty()) std::cerr << "tdrpc: hint: " << hint << "\n";
-    return kFailure;
+    return dynamic_cast<const td::EXmlRpcOutcomeUnknown*>(&error) != nullptr ? kOutcomeUnknown
+                                                                             : kFailure;
   }
 }

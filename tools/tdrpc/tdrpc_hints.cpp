@@ -5,6 +5,7 @@
 #include "net/net_exception.h"
 #include "net/stack.h"
 #include "tls/ssl_exception.h"
+#include "xmlrpc/rpc_error.h"
 
 namespace td::tdrpc {
 namespace {
@@ -63,6 +64,18 @@ std::string socketHint(int code, const CallTarget& target) {
 }  // namespace
 
 std::string failureHint(const std::exception& error, const CallTarget& target) {
+  if (const auto* unknown = dynamic_cast<const EXmlRpcOutcomeUnknown*>(&error)) {
+    std::string hint = "find out on the server whether the call took effect before you repeat it";
+    try {
+      std::rethrow_exception(unknown->Cause());
+    } catch (const std::exception& cause) {
+      if (const std::string first = failureHint(cause, target); !first.empty()) {
+        hint = first + "; " + hint;
+      }
+    } catch (...) {
+    }
+    return hint;
+  }
   if (const auto* reply = dynamic_cast<const EIdHTTPProtocolException*>(&error)) {
     return statusHint(reply->ReplyErrorCode(), target);
   }

@@ -210,6 +210,31 @@ class PartsTest : public QObject {
     QCOMPARE(seen.count(QStringLiteral("value")), 19);
   }
 
+  // The struct a key-service call built on the worker reaches the window with no other
+  // owner: neither the worker nor the client keeps a reference to it.
+  void callRunnerHandsTheValueOverWhole() {
+    const std::string body =
+        "<?xml version=\"1.0\"?><methodResponse><params><param><value><struct><member><name>1"
+        "</name><value>Layouts</value></member></struct></value></param></params>"
+        "</methodResponse>";
+    test::LoopbackServer server(test::LoopbackServer::Script()
+                                    .expect("</methodCall>")
+                                    .send("HTTP/1.1 200 OK\r\nContent-Length: " +
+                                          std::to_string(body.size()) + "\r\n\r\n" + body)
+                                    .end(test::LoopbackServer::Ending::Hold));
+    TRPCClient client;
+    client.setHostName("127.0.0.1");
+    client.setHostPort(server.port());
+    KeyService service(client);
+    CallRunner runner;
+    long owners = 0;
+    connect(&runner, &CallRunner::finished,
+            [&](const CallOutcome& outcome) { owners = outcome.value.use_count(); });
+    runner.start([&] { return service.getTryoutFeaturesList(); });
+    QTRY_VERIFY_WITH_TIMEOUT(owners != 0, test::kHangGuardMs);
+    QCOMPARE(owners, 1L);
+  }
+
   void abandonedCallEndsAtOnceAndReportsNothing() {
     test::LoopbackServer silent(test::LoopbackServer::Script()
                                     .expect("</methodCall>")
