@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Checks the Debian packages: builds them (build/deb), runs Debian's package checker lintian
 # on both, where any error or warning fails, then builds them once more from a copy of the
-# tree in another folder (under TMPDIR, by default /tmp; removed afterwards) and compares the
-# packages byte for byte.
+# tree in another folder (build/deb-check/tree, removed afterwards) and compares the packages
+# byte for byte.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,8 +10,12 @@ bash scripts/install-deps.sh deb-check
 
 SOURCE_DATE_EPOCH=$(bash scripts/source-date-epoch.sh)
 export SOURCE_DATE_EPOCH
-# build-deb.sh ends by naming the packages it made.
-work=$(mktemp -d -t tandrel-keys-check.XXXXXX)
+# build-deb.sh ends by naming the packages it made. The second tree lies inside the first:
+# a compiler cache that writes paths below a base folder as relative ones (ccache's base_dir)
+# then treats both trees alike, as -ffile-prefix-map does without it.
+work="$PWD/build/deb-check"
+rm -rf "$work"
+mkdir -p "$work"
 trap 'rm -rf "$work"' EXIT
 bash scripts/build-deb.sh | tee "$work/first"
 mapfile -t packages < <(grep '\.deb$' "$work/first")
