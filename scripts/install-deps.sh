@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages one of the project's tasks needs; skips those present.
-#   install-deps.sh run    build and run the program and tdrpc against the demo key service
-#   install-deps.sh test   the above, plus the tests, the fuzzers, the validators and the benchmarks
-#   install-deps.sh deb    the run set, plus what builds the Debian package
+#   install-deps.sh run        build and run the program and tdrpc against the demo key service
+#   install-deps.sh test       the above, plus the tests, the fuzzers, the validators, the
+#                              benchmarks and the package checks
+#   install-deps.sh deb        the run set, plus what builds the Debian package
+#   install-deps.sh deb-check  the deb set, plus lintian
 set -euo pipefail
 
 # Compiler, build tools, Qt with its platform plugins, the fonts, the TLS library loaded at
@@ -26,15 +28,22 @@ test_packages=(
   libbenchmark-dev libssl-dev libcurl4-openssl-dev libexpat1-dev libxml2-dev libxmlrpc-c++8-dev
   linux-perf strace
 )
-# dpkg-shlibdeps computes the package's dependencies from the binaries.
-deb_packages=(dpkg-dev file)
+# dpkg-shlibdeps computes the package's dependencies from the binaries; binutils splits off
+# the debug information.
+deb_packages=(dpkg-dev file binutils)
+# Debian's package checker, for the package checks (check-deb.sh).
+deb_check_packages=(lintian)
 
 case "${1:-}" in
   run) packages=("${run_packages[@]}") ;;
-  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  test)
+    packages=("${run_packages[@]}" "${test_packages[@]}" "${deb_packages[@]}"
+              "${deb_check_packages[@]}")
+    ;;
   deb) packages=("${run_packages[@]}" "${deb_packages[@]}") ;;
+  deb-check) packages=("${run_packages[@]}" "${deb_packages[@]}" "${deb_check_packages[@]}") ;;
   *)
-    echo "usage: install-deps.sh run|test|deb" >&2
+    echo "usage: install-deps.sh run|test|deb|deb-check" >&2
     exit 2
     ;;
 esac

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the program, starts the demo key service on 127.0.0.1 and
-# opens the program against it; the service stops when the program exits. Extra arguments go
-# to the program (for example --key 1001).
+# Installs what is missing, builds the program and tdrpc in build/run, starts the demo key
+# service on 127.0.0.1 and opens the program against it; the service stops when the program
+# exits. Extra arguments go to the program (for example --key 1001).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,7 +14,8 @@ bash scripts/install-deps.sh run
 build=build/run
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTD_SANITIZE=OFF \
   -DTD_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target tandrel-keys -j "$(nproc)"
+# tdrpc too, so the command-line client is at hand against the same service.
+cmake --build "$build" --target tandrel-keys tdrpc -j "$(nproc)"
 
 service=tools/keyservice/keyservice.py
 if [[ ! -f "$service" ]]; then
@@ -39,4 +40,5 @@ if [[ -z "$port" ]]; then
 fi
 
 echo "demo key service on 127.0.0.1:$port (stops when the program ends)"
+echo "tdrpc is $build/tools/tdrpc"
 "$build/src/app/tandrel-keys" --service "http://127.0.0.1:$port" "$@"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The whole test run: installs what is missing, builds the tests with AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs them. Any sanitizer report fails the run.
+# UndefinedBehaviorSanitizer and runs them, checks the Debian packages and runs the fuzz
+# targets. Any sanitizer report, lintian finding or difference between two builds fails it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,14 +21,14 @@ export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 timeout 1800 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300
 
+# The Debian packages: built optimised in build/deb, checked by lintian (any error or warning
+# fails) and built once more in another folder to show that both builds are byte-identical.
+bash scripts/check-deb.sh
+
 # tdrpc against hostile replies under a 1 GiB address-space limit (prlimit). The sanitizers
-# reserve terabytes of address space, so the tdrpc run there is an optimised one without
-# them, built alone; the test that drives it is the sanitized tools test.
-optimised=build/optimised
-cmake -S . -B "$optimised" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTD_SANITIZE=OFF \
-  -DTD_BUILD_TESTS=OFF
-cmake --build "$optimised" -j "$(nproc)" --target tdrpc
-TD_OPTIMISED_TDRPC="$PWD/$optimised/tools/tdrpc" timeout 600 \
+# reserve terabytes of address space, so the tdrpc run there is the package build's optimised
+# one; the test that drives it is the sanitized tools test.
+TD_OPTIMISED_TDRPC="$PWD/build/deb/tools/tdrpc" timeout 600 \
   "$build/tests/tools/tools_tests" --gtest_filter='TdrpcUnderMemoryLimit.*'
 
 # One libFuzzer target per parser of untrusted bytes, built with clang++ in a build of its own

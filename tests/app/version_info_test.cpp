@@ -93,8 +93,8 @@ TEST_F(ScratchDir, TheProgramCarriesItsVersion) {
   ASSERT_TRUE(record.valid);
   EXPECT_EQ(record.productName, "Tandrel Key Configuration");
   EXPECT_EQ(record.fileDescription, "Tandrel Key Configuration");
-  EXPECT_EQ(record.productVersion, "2.0.0.0");
-  EXPECT_EQ(record.fileVersion, "2.0.0.0");
+  EXPECT_EQ(record.productVersion, TD_VERSION);
+  EXPECT_EQ(record.fileVersion, TD_VERSION);
   EXPECT_EQ(record.companyName, "Tandrel Software Ltd.");
   EXPECT_EQ(record.legalCopyright, "\xA9 2024 Tandrel Software Ltd.");
   EXPECT_EQ(record.comments, "");

@@ -3,16 +3,25 @@
 
   check_installed_files.py install-tree --cmake CMAKE --build DIR --bindir D --datadir D
       --mandir D --help-dir-from-bindir D --app-id ID --version V
-    Installs the build into a scratch prefix and checks the layout: the programs run, the help
-    file lies where the installed program looks for it, the icon is the hicolor theme's, the
-    manual pages and the completion name every option of the programs' --help, and (with
-    TD_APPSTREAMCLI set) the AppStream data validates with its desktop entry and icon.
+    Installs the build into a scratch prefix and checks the layout: the programs run and
+    name the version, the help file lies where the installed program looks for it, the icon
+    is the hicolor theme's, the manual pages (compressed) and the completion name every option
+    of the programs' --help, the licence and changelog are there, and (with TD_APPSTREAMCLI
+    set) the AppStream data validates with its desktop entry and icon.
+  check_installed_files.py release --version V --date YYYY-MM-DD --changelog CHANGELOG.md
+      --debian-changelog FILE --metainfo FILE --cpack-config FILE --man PAGE...
+    Checks that every place that names the release names the one version and date: the
+    newest CHANGELOG.md entry, the package's changelog, the AppStream release, the package
+    version and the manual pages' titles.
   check_installed_files.py silent PROGRAM ARGUMENTS...
     Runs a validator that prints nothing when it has nothing to say; any output fails.
   check_installed_files.py man-page MAN PAGE
     Formats the page with every warning on; any warning fails.
 """
 import argparse
+import datetime
+import email.utils
+import gzip
 import os
 import re
 import shutil
@@ -40,7 +49,7 @@ def long_options(help_text):
 
 
 def man_page_options(path):
-    with open(path, encoding="utf-8") as page:
+    with gzip.open(path, "rt", encoding="utf-8") as page:
         text = page.read()
     return long_options(text.replace("\\-", "-"))
 
@@ -79,9 +88,11 @@ def install_tree(arguments):
             "metainfo": os.path.join(datadir, "metainfo", arguments.app_id + ".metainfo.xml"),
             "svg": os.path.join(datadir, "icons/hicolor/scalable/apps/tandrel-keys.svg"),
             "png": os.path.join(datadir, "icons/hicolor/256x256/apps/tandrel-keys.png"),
-            "man program": os.path.join(mandir, "man1/tandrel-keys.1"),
-            "man tdrpc": os.path.join(mandir, "man1/tdrpc.1"),
+            "man program": os.path.join(mandir, "man1/tandrel-keys.1.gz"),
+            "man tdrpc": os.path.join(mandir, "man1/tdrpc.1.gz"),
             "completion": os.path.join(datadir, "bash-completion/completions/tdrpc"),
+            "copyright": os.path.join(datadir, "doc/tandrel-keys/copyright"),
+            "changelog": os.path.join(datadir, "doc/tandrel-keys/changelog.gz"),
         }
         for what, path in files.items():
             check(os.path.isfile(path), f"the {what} file is not at {path}")
@@ -124,6 +135,40 @@ def install_tree(arguments):
         shutil.rmtree(prefix, ignore_errors=True)
 
 
+def release(arguments):
+    version, date = arguments.version, arguments.date
+    with open(arguments.changelog, encoding="utf-8") as changelog:
+        newest = re.search(r"^## (\S+) \((\S+)\)$", changelog.read(), re.MULTILINE)
+    check(newest and newest.groups() == (version, date),
+          f"the newest CHANGELOG.md entry is {newest and newest.group(0)}, not {version} of {date}")
+
+    with open(arguments.debian_changelog, encoding="utf-8") as changelog:
+        text = changelog.read()
+    head = re.match(r"tandrel-keys \((\S+)\) ", text)
+    check(head and head.group(1) == version, f"the package's changelog starts with {text[:40]!r}")
+    signed = re.search(r"^ -- .+?  (.+)$", text, re.MULTILINE)
+    signed_date = signed and email.utils.parsedate_to_datetime(signed.group(1)).date()
+    check(signed_date == datetime.date.fromisoformat(date),
+          f"the package's changelog is signed on {signed_date}")
+
+    releases = ElementTree.parse(arguments.metainfo).getroot().findall("releases/release")
+    check([(item.get("version"), item.get("date")) for item in releases[:1]] == [(version, date)],
+          "the AppStream data's newest release is "
+          f"{[(item.get('version'), item.get('date')) for item in releases[:1]]}")
+
+    with open(arguments.cpack_config, encoding="utf-8") as config:
+        package = re.search(r'^set\(CPACK_PACKAGE_VERSION "(.*)"\)$', config.read(), re.MULTILINE)
+    check(package and package.group(1) == version,
+          f"the package's version is {package and package.group(1)}")
+
+    for page in arguments.man:
+        with open(page, encoding="utf-8") as source:
+            title = source.readline().replace("\\-", "-")
+        fields = re.match(r'\.TH \S+ 1 (\S+) "\S+ (\S+)"', title)
+        check(fields and fields.groups() == (date, version),
+              f"{os.path.basename(page)}'s title is {title.strip()}")
+
+
 def silent(argv):
     result = run(argv)
     output = (result.stdout + result.stderr).strip()
@@ -143,6 +188,14 @@ def main():
         silent(sys.argv[2:])
     elif len(sys.argv) == 4 and sys.argv[1] == "man-page":
         man_page(sys.argv[2], sys.argv[3])
+    elif len(sys.argv) > 1 and sys.argv[1] == "release":
+        parser = argparse.ArgumentParser()
+        parser.add_argument("command")
+        for option in ("version", "date", "changelog", "debian-changelog", "metainfo",
+                       "cpack-config"):
+            parser.add_argument("--" + option, required=True)
+        parser.add_argument("--man", nargs="+", required=True)
+        release(parser.parse_args())
     else:
         parser = argparse.ArgumentParser()
         parser.add_argument("command", choices=["install-tree"])

@@ -88,8 +88,8 @@ class PartsTest : public QObject {
     QCOMPARE(about.size(), QSize(267, 348));
     QVERIFY(about.reVersionInfo()->isReadOnly());
     QCOMPARE(about.reVersionInfo()->toPlainText(),
-             QString::fromUtf8("Product Version:   2.0.0.0\nBy:   Tandrel Software Ltd.\n\n"
-                               "Tandrel Key Configuration\nFile Version:   2.0.0.0\n\n"
+             QString::fromUtf8("Product Version:   " TD_VERSION "\nBy:   Tandrel Software Ltd.\n\n"
+                               "Tandrel Key Configuration\nFile Version:   " TD_VERSION "\n\n"
                                "Copyright:   © 2024 Tandrel Software Ltd.\n"));
   }
 
