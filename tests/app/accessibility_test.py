@@ -35,6 +35,13 @@ GUARD = 60
 KEY_ONE = {"Dongle Type": [0], "Non-Tryout Features": [0, 2], "Tryout Features": list(range(32))}
 
 
+class Display(e2e.Display):
+    """Xvfb with a screen size of its own, so that the end-to-end test's display, which may
+    be starting at the same moment, is never taken for this one."""
+
+    WIDTH, HEIGHT = 1048, 788
+
+
 class Bus:
     """A D-Bus session bus of the test's own, with the accessibility bus launched on it."""
 
@@ -73,8 +80,11 @@ class WindowManager:
     def __init__(self, display, env):
         self.process = subprocess.Popen(["openbox", "--sm-disable"], env=env,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        e2e.wait_until(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in display.run(
-            "xprop", "-root", "_NET_SUPPORTING_WM_CHECK"), "the window manager")
+        e2e.wait_until(lambda: self.process.poll() is not None or
+                       "_NET_SUPPORTING_WM_CHECK(WINDOW)" in display.run(
+                           "xprop", "-root", "_NET_SUPPORTING_WM_CHECK"), "the window manager")
+        if self.process.poll() is not None:
+            raise SystemExit(f"openbox ended with status {self.process.returncode}")
 
     def close(self):
         self.process.terminate()
@@ -181,7 +191,7 @@ def status_text(reader, frame):
 def main():
     program, source_dir = sys.argv[1], sys.argv[2]
     directory = tempfile.mkdtemp(prefix="td-a11y-")
-    display = e2e.Display(directory)
+    display = Display(directory)
     bus = manager = service = app = None
     try:
         bus = Bus(display, directory)
