@@ -268,10 +268,16 @@ QWidget* TForm1::buildTopPanel() {
   grid->setHorizontalSpacing(4);
   hardLicense_ = valueLabel("HardLicense");
   softLicense_ = valueLabel("SoftLicense");
-  grid->addWidget(new QLabel(QStringLiteral("Hard")), 0, 0);
-  grid->addWidget(hardLicense_, 0, 1);
-  grid->addWidget(new QLabel(QStringLiteral("Soft")), 1, 0);
-  grid->addWidget(softLicense_, 1, 1);
+  // Each caption is the label of its value, so a screen reader tells them as one (the value's
+  // own name says "Hard licenses" and the count) instead of "Hard" and then the value.
+  const std::pair<const char*, FittingLabel*> limits[] = {{"Hard", hardLicense_},
+                                                          {"Soft", softLicense_}};
+  for (int row = 0; row < 2; ++row) {
+    auto* caption = new QLabel(QString::fromLatin1(limits[row].first));
+    caption->setBuddy(limits[row].second);
+    grid->addWidget(caption, row, 0);
+    grid->addWidget(limits[row].second, row, 1);
+  }
   grid->setColumnStretch(1, 1);
   layout->addWidget(licenses, 1);
 

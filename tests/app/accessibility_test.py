@@ -8,7 +8,8 @@ Usage: accessibility_test.py PROGRAM SOURCE_DIR
 Against the demo key service, with dongle number 1 preset:
 1. While the start-up check runs the window is busy, and the check window is an alert whose
    name change tells the verdict; busy ends once the check is over.
-2. Every node a user can reach has a role and a name; rows that hold no feature say so.
+2. Every node a user can reach has a role and a name; rows that hold no feature say so;
+   the licence captions label their values.
 3. Tab walks the controls in the designed order.
 4. Download (Alt+D): every changed name is told once, the status bar's twice (what runs,
    then what ended), each changed tick once by a checked-state event; then the information
@@ -252,6 +253,14 @@ def run(reader, display, app):
             raise SystemExit(f"a {role or 'node without role'} has no name")
         if role == "list item" and node.name.strip() in ("", "...", "undefined"):
             raise SystemExit(f"a row reads {node.name!r}")
+
+    # The licence captions are the labels of their values, told with them, not apart.
+    for caption in ("Hard", "Soft"):
+        label = reader.find(frame, "label", caption)
+        labelled = [relation.getTarget(0).name for relation in label.getRelationSet()
+                    if relation.getRelationType() == pyatspi.RELATION_LABEL_FOR]
+        if not labelled or not labelled[0].startswith(f"{caption} licenses "):
+            raise SystemExit(f"{caption} labels {labelled}")
 
     # 3. Tab walks the controls in the designed order.
     window = display.window_id(e2e.WINDOW_TITLE)
