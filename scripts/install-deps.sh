@@ -18,11 +18,13 @@ run_packages=(
 )
 # The test peers (openssl makes certificates, tinyproxy is the proxy, PHP's xmlrpc extension
 # a foreign XML-RPC server, Xvfb the display and xdotool its keyboard), the locales the
-# conversions are checked under, the validators of the installed files, clang for the fuzzers,
+# conversions are checked under, the accessibility bus with its Python reader and a window
+# manager for the accessibility test, the validators of the installed files, clang for the fuzzers,
 # the libraries the benchmarks compare against, and the profilers their notes were made with.
 test_packages=(
   googletest libgtest-dev libgmock-dev
   openssl tinyproxy php-cli php8.2-xmlrpc xvfb x11-utils xdotool locales-all
+  dbus at-spi2-core python3-pyatspi openbox
   desktop-file-utils appstream man-db
   clang libclang-rt-14-dev
   libbenchmark-dev libssl-dev libcurl4-openssl-dev libexpat1-dev libxml2-dev libxmlrpc-c++8-dev

@@ -7,8 +7,10 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTextEdit>
+#include <QVBoxLayout>
 
 #include "app/about_content.h"
+#include "app/ui_font.h"
 #include "app/version_info.h"
 
 namespace td {
@@ -38,12 +40,11 @@ TVersionAwareAbout::TVersionAwareAbout(QWidget* owner, const QString& executable
     : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
   setObjectName(QStringLiteral("VersionAwareAbout"));
-  setFixedSize(267, 348);
   // A window does not take its owner's font by itself.
-  if (owner) setFont(owner->font());
+  setFont(owner ? owner->font() : uiFont(11));
 
   auto* logo = new QLabel(this);
-  logo->setGeometry((267 - 195) / 2, 8, 195, 148);
+  logo->setFixedSize(195, 148);
   logo->setScaledContents(true);
   logo->setAttribute(Qt::WA_TranslucentBackground);
   logo->setPixmap(drawLogo());
@@ -51,27 +52,39 @@ TVersionAwareAbout::TVersionAwareAbout(QWidget* owner, const QString& executable
 
   text_ = new QTextEdit(this);
   text_->setObjectName(QStringLiteral("reVersionInfo"));
-  text_->setGeometry(9, 162, 249, 145);
+  text_->setMinimumSize(249, 145);
   text_->setReadOnly(true);
   text_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  text_->setFocusPolicy(Qt::NoFocus);
+  // Read-only, but it takes the focus, so a screen reader's user can move through the lines;
+  // Tab moves on, as from any control that is not for typing.
+  text_->setFocusPolicy(Qt::StrongFocus);
+  text_->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
   text_->viewport()->setCursor(Qt::ArrowCursor);
-  text_->setTabChangesFocus(false);
+  text_->setTabChangesFocus(true);
   text_->setAcceptRichText(false);
   QPalette palette = text_->palette();
   palette.setColor(QPalette::Base, this->palette().color(QPalette::Window));
+  palette.setColor(QPalette::Text, this->palette().color(QPalette::WindowText));
   text_->setPalette(palette);
   text_->setAccessibleName(QStringLiteral("Version information"));
 
   auto* ok = new QPushButton(QStringLiteral("&OK"), this);
   ok->setDefault(true);
-  ok->setGeometry((267 - 75) / 2, 314, 75, 25);
+  ok->setMinimumWidth(75);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(9, 8, 9, 9);
+  layout->addWidget(logo, 0, Qt::AlignHCenter);
+  layout->addWidget(text_, 1);
+  layout->addWidget(ok, 0, Qt::AlignHCenter);
 
   const AboutContent content =
       aboutContent(readVersionRecord(QFile::encodeName(executablePath).toStdString()));
   setWindowTitle(content.caption);
   text_->setPlainText(content.lines.join(QLatin1Char('\n')));
+  // The design's size at the default font; larger fonts make it grow.
+  setFixedSize(QSize(267, 348).expandedTo(minimumSizeHint()));
 
   if (const QScreen* primary = QGuiApplication::primaryScreen()) {
     move(primary->availableGeometry().center() - rect().center());

@@ -11,7 +11,11 @@ AboutContent aboutContent(const VersionRecord& record) {
     content.lines << QStringLiteral("No version information available.");
     return content;
   }
-  content.caption = fromCodePage(record.productName);
+  // "About" and the product's name, so the box is not taken for the main window, whose
+  // title is the product's name too.
+  const QString product = fromCodePage(record.productName);
+  content.caption =
+      product.isEmpty() ? QStringLiteral("About") : QStringLiteral("About ") + product;
   auto add = [&](const char* label, const std::string& value, bool emptyLineAfter) {
     if (value.empty()) return;
     content.lines << QString::fromLatin1(label) + fromCodePage(value);

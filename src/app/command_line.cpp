@@ -2,6 +2,8 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <algorithm>
+#include <iterator>
 #include <map>
 
 #include "app/key_service.h"
@@ -123,9 +125,69 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   return commandLine;
 }
 
+namespace {
+
+// Qt's standard options that take a value in the next argument (or after "=").
+constexpr std::string_view kQtOptionsWithValue[] = {
+    "platform",        "platformpluginpath", "platformtheme", "plugin",
+    "qwindowgeometry", "qwindowicon",        "qwindowtitle",  "session",
+    "display",         "geometry",           "style",         "stylesheet"};
+// Qt's standard options that stand alone.
+constexpr std::string_view kQtFlags[] = {"reverse", "widgetcount", "nograb",
+                                         "dograb",  "sync",        "testability"};
+
+// The option's name without its one or two leading dashes, or empty for no such spelling.
+std::string_view qtName(std::string_view argument) {
+  if (!argument.starts_with('-')) return {};
+  argument.remove_prefix(argument.starts_with("--") ? 2 : 1);
+  return argument;
+}
+
+bool contains(const auto& names, std::string_view name) {
+  return std::find(std::begin(names), std::end(names), name) != std::end(names);
+}
+
+}  // namespace
+
+SplitArguments splitQtArguments(const std::vector<std::string>& arguments) {
+  SplitArguments split;
+  for (std::size_t at = 0; at < arguments.size(); ++at) {
+    const std::string& argument = arguments[at];
+    if (argument == "--service" || argument == "--key") {
+      split.own.push_back(argument);
+      if (at + 1 < arguments.size()) split.own.push_back(arguments[++at]);
+      continue;
+    }
+    const std::string_view name = qtName(argument);
+    const std::string_view beforeEquals = name.substr(0, name.find('='));
+    if (contains(kQtFlags, name) || name.starts_with("qmljsdebugger=")) {
+      split.qt.push_back(argument);
+    } else if (contains(kQtOptionsWithValue, beforeEquals) && beforeEquals != name) {
+      split.qt.push_back(argument);  // -style=Fusion
+    } else if (contains(kQtOptionsWithValue, name)) {
+      if (at + 1 == arguments.size()) throw EUsageError(argument + " needs a value");
+      split.qt.push_back(argument);
+      split.qt.push_back(arguments[++at]);
+    } else {
+      split.own.push_back(argument);
+    }
+  }
+  return split;
+}
+
+std::string chosenPlatform(const std::vector<std::string>& qtArguments,
+                           const char* platformVariable) {
+  std::string platform = platformVariable != nullptr ? platformVariable : "";
+  for (std::size_t at = 0; at < qtArguments.size(); ++at) {
+    const std::string_view name = qtName(qtArguments[at]);
+    if (name == "platform" && at + 1 < qtArguments.size()) platform = qtArguments[++at];
+  }
+  return platform;
+}
+
 std::string usageText() {
   std::string text =
-      "Usage: tandrel-keys [--service URL] [--key N]\n"
+      "Usage: tandrel-keys [--service URL] [--key N] [Qt options]\n"
       "       tandrel-keys --help | --version\n"
       "\n"
       "Shows what the Tandrel Dongle Server holds for your licence key.\n"
@@ -139,6 +201,10 @@ std::string usageText() {
     description.replace(QLatin1Char('\n'), indent);
     text += toBytes(QStringLiteral("  ") + name.leftJustified(kNameWidth) + description) + "\n";
   }
+  text +=
+      "\n"
+      "Qt's standard options are taken as well, such as -style NAME, -platform NAME\n"
+      "and -reverse.\n";
   return text;
 }
 

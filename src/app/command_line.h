@@ -31,4 +31,20 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments);
 
 std::string usageText();
 
+// The arguments split in two: Qt's own standard options with their values (-style Fusion,
+// -platform offscreen, -reverse, ...), in "-" or "--" spelling, which go to QApplication as
+// every Qt program takes them, and the rest, which are the program's. The values of the
+// program's own --service and --key stay with them whatever they look like. Raises
+// EUsageError for a Qt option that lacks its value.
+struct SplitArguments {
+  std::vector<std::string> qt;
+  std::vector<std::string> own;
+};
+SplitArguments splitQtArguments(const std::vector<std::string>& arguments);
+
+// The platform Qt will start on: the last -platform among Qt's options, else the
+// QT_QPA_PLATFORM variable's value (which may be empty).
+std::string chosenPlatform(const std::vector<std::string>& qtArguments,
+                           const char* platformVariable);
+
 }  // namespace td

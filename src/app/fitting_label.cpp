@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QStyle>
+#include <algorithm>
 
 namespace td {
 
@@ -10,12 +11,18 @@ FittingLabel::FittingLabel(const QString& text, QWidget* parent) : QLabel(text, 
 QFont FittingLabel::fittedFont() const {
   QFont fitted = font();
   const int room = contentsRect().width();
-  for (int size = QFontInfo(fitted).pixelSize(); size > kSmallestPixelSize; --size) {
+  const int smallest = QFontInfo(smallestFont()).pixelSize();
+  for (int size = QFontInfo(fitted).pixelSize(); size > smallest; --size) {
     fitted.setPixelSize(size);
     if (QFontMetrics(fitted).horizontalAdvance(text()) <= room) return fitted;
   }
-  fitted.setPixelSize(kSmallestPixelSize);
-  return fitted;
+  return smallestFont();
+}
+
+QFont FittingLabel::smallestFont() const {
+  QFont smallest = font();
+  smallest.setPixelSize(std::max(1, QFontInfo(font()).pixelSize() * 3 / 5));
+  return smallest;
 }
 
 QSize FittingLabel::sizeHint() const {
@@ -24,7 +31,8 @@ QSize FittingLabel::sizeHint() const {
 
 QSize FittingLabel::minimumSizeHint() const {
   const QMargins margins = contentsMargins();
-  return QSize(fontMetrics().horizontalAdvance(QLatin1Char('0')), fontMetrics().height()) +
+  const QFontMetrics smallest(smallestFont());
+  return QSize(smallest.horizontalAdvance(QStringLiteral("-2147483648")), fontMetrics().height()) +
          QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
 }
 

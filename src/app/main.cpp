@@ -1,7 +1,9 @@
 #include <QApplication>
 #include <cstdlib>
 #include <iostream>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/app_images.h"
 #include "app/busy_cursor.h"
@@ -27,25 +29,53 @@ int printVersion() {
   return 0;
 }
 
+constexpr const char* kNoDisplayMessage =
+    "no display: set DISPLAY or run it from a desktop session\n";
+
 // Qt aborts when its window-system platform finds no display; platforms such as "offscreen"
 // need none.
-bool displayAvailable() {
+bool displayAvailable(const std::string& platform) {
   const auto variable = [](const char* name) {
     const char* value = std::getenv(name);
     return std::string_view(value != nullptr ? value : "");
   };
-  const std::string_view platform = variable("QT_QPA_PLATFORM");
   const bool windowSystem =
       platform.empty() || platform.starts_with("xcb") || platform.starts_with("wayland");
   return !windowSystem || !variable("DISPLAY").empty() || !variable("WAYLAND_DISPLAY").empty();
+}
+
+// While the application object starts: a display that is named but does not answer makes
+// the platform plugin fail, and Qt would abort with its own many lines. The user gets the
+// same one line and status as for no display at all.
+QtMessageHandler qtMessages = nullptr;
+bool displayRefused = false;
+
+void startupMessages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (text.startsWith(QLatin1String("could not connect to display"))) {
+    displayRefused = true;
+    return;
+  }
+  if (displayRefused) {
+    // What follows is Qt's account of the failed plugin, then its abort.
+    if (type != QtFatalMsg) return;
+    std::cerr << kNoDisplayMessage << std::flush;
+    std::_Exit(2);
+  }
+  if (qtMessages != nullptr) {
+    qtMessages(type, context, text);
+  } else {
+    std::cerr << text.toStdString() << "\n";
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   td::CommandLine commandLine;
+  td::SplitArguments arguments;
   try {
-    commandLine = td::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    arguments = td::splitQtArguments(std::vector<std::string>(argv + 1, argv + argc));
+    commandLine = td::parseCommandLine(arguments.own);
   } catch (const td::EUsageError& error) {
     std::cerr << "tandrel-keys: " << error.what() << "\nTry 'tandrel-keys --help'.\n";
     return 2;
@@ -55,12 +85,19 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (commandLine.version) return printVersion();
-  if (!displayAvailable()) {
-    std::cerr << "no display: set DISPLAY or run it from a desktop session\n";
+  if (!displayAvailable(td::chosenPlatform(arguments.qt, std::getenv("QT_QPA_PLATFORM")))) {
+    std::cerr << kNoDisplayMessage;
     return 2;
   }
 
-  QApplication application(argc, argv);
+  // Qt's own options reach the application object; the program has read the rest.
+  std::vector<char*> qtArgv{argv[0]};
+  for (std::string& argument : arguments.qt) qtArgv.push_back(argument.data());
+  qtArgv.push_back(nullptr);
+  int qtArgc = static_cast<int>(qtArgv.size()) - 1;
+  qtMessages = qInstallMessageHandler(startupMessages);
+  QApplication application(qtArgc, qtArgv.data());
+  qInstallMessageHandler(qtMessages);
   QApplication::setApplicationName(QStringLiteral("tandrel-keys"));
   QApplication::setWindowIcon(td::windowIcon());
   td::BrowserHelp help;

@@ -1,6 +1,8 @@
 #include "app/main_window.h"
 
+#include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFrame>
@@ -20,6 +22,7 @@
 #include <algorithm>
 
 #include "app/about_box.h"
+#include "app/accessible_interfaces.h"
 #include "app/app_images.h"
 #include "app/check_window.h"
 #include "app/code_page_text.h"
@@ -106,6 +109,7 @@ TForm1::TForm1(DesktopServices desktop, QWidget* parent)
       rpcClient_(std::make_unique<TRPCClient>()),
       service_(*rpcClient_),
       aboutExecutable_(QCoreApplication::applicationFilePath()) {
+  installAccessibleInterfaces();
   applyStartupSettings(*rpcClient_);
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QString::fromLatin1(kApplicationTitle));
@@ -122,12 +126,11 @@ TForm1::TForm1(DesktopServices desktop, QWidget* parent)
   layout->addWidget(buildTopPanel());
   auto* middle = new QHBoxLayout;
   middle->setSpacing(0);
-  const QIcon mark = checkMarkImage();
-  nonTryoutList_ = new ColumnList(ConfigurationDisplay::kFeatureRows, 2, mark);
-  tryoutList_ = new ColumnList(ConfigurationDisplay::kFeatureRows, 2, mark);
+  nonTryoutList_ = new ColumnList(ConfigurationDisplay::kFeatureRows, 2);
+  tryoutList_ = new ColumnList(ConfigurationDisplay::kFeatureRows, 2);
   QWidget* left = buildFeaturePanel(QStringLiteral("Non-Tryout Features"),
                                     QStringLiteral("NonTryoutListView"), nonTryoutList_);
-  left->setFixedWidth(292);
+  left->setMinimumWidth(std::max(292, left->minimumSizeHint().width()));
   middle->addWidget(left);
   middle->addWidget(buildFeaturePanel(QStringLiteral("Tryout Features"),
                                       QStringLiteral("TryoutListView"), tryoutList_),
@@ -157,7 +160,10 @@ TForm1::TForm1(DesktopServices desktop, QWidget* parent)
   setTabOrder(nonTryoutList_, tryoutList_);
 
   proxyDialog_ = new TProxyDlg(this);
-  setFixedSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+  // The design's size at the default font; a larger desktop font makes the window grow so
+  // that everything still shows whole.
+  setFixedSize(QSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height())
+                   .expandedTo(minimumSizeHint()));
   if (const QScreen* primary = QGuiApplication::primaryScreen()) {
     move(primary->availableGeometry().center() - rect().center());
   }
@@ -216,6 +222,10 @@ void TForm1::buildMenus() {
   setHint(aboutAction_, "More information about this program");
   connect(aboutAction_, &QAction::triggered, this, &TForm1::ShowAbout);
 
+  // Download's letter while Download is off (during the start-up check, say).
+  downloadUnavailableKey_ = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_D), this);
+  connect(downloadUnavailableKey_, &QShortcut::activated, this, &TForm1::downloadUnavailable);
+
   // F10 opens the first menu, from where the arrow keys reach every entry.
   auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
   connect(menuKey, &QShortcut::activated, this,
@@ -224,7 +234,6 @@ void TForm1::buildMenus() {
 
 QWidget* TForm1::buildTopPanel() {
   auto* panel = new QFrame;
-  panel->setFixedHeight(113);
   panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
   auto* layout = new QHBoxLayout(panel);
   layout->setContentsMargins(3, 2, 3, 3);
@@ -232,7 +241,7 @@ QWidget* TForm1::buildTopPanel() {
 
   // Two columns of four rows fit the panel's height; the columns are as wide as the longest
   // edition name.
-  keyTypeList_ = new ColumnList(ConfigurationDisplay::kKeyTypeRows, 2, checkMarkImage());
+  keyTypeList_ = new ColumnList(ConfigurationDisplay::kKeyTypeRows, 2);
   keyTypeList_->setObjectName(QStringLiteral("DongleTypeListView"));
   keyTypeList_->setAccessibleName(QStringLiteral("Dongle Type"));
   keyTypeList_->setFont(uiFont(11));
@@ -243,7 +252,7 @@ QWidget* TForm1::buildTopPanel() {
   keyTypeList_->setFixedWidth(keyTypeList_->widthFor(editions));
   auto* keyType = groupAround("Dongle Type", keyTypeList_);
   keyType->setObjectName(QStringLiteral("KeyTypeGroupBox4"));
-  keyType->setFixedWidth(keyTypeList_->width() + 8);
+  keyType->setFixedWidth(std::max(keyTypeList_->width() + 8, keyType->minimumSizeHint().width()));
   layout->addWidget(keyType);
 
   // The boxes are as wide as their titles; Licenses, with two values beside their captions,
@@ -252,7 +261,8 @@ QWidget* TForm1::buildTopPanel() {
   tdVersionLabel_ = valueLabel("TDVersionLabel");
   auto* version = groupAround("TD Version", tdVersionLabel_);
   setHint(version, "Highest version supported");
-  version->setFixedWidth(titleWidth(font(), version->title()));
+  version->setFixedWidth(
+      std::max(titleWidth(font(), version->title()), version->minimumSizeHint().width()));
   layout->addWidget(version);
 
   auto* licenses = new QGroupBox(QStringLiteral("Licenses"));
@@ -261,10 +271,16 @@ QWidget* TForm1::buildTopPanel() {
   grid->setHorizontalSpacing(4);
   hardLicense_ = valueLabel("HardLicense");
   softLicense_ = valueLabel("SoftLicense");
-  grid->addWidget(new QLabel(QStringLiteral("Hard")), 0, 0);
-  grid->addWidget(hardLicense_, 0, 1);
-  grid->addWidget(new QLabel(QStringLiteral("Soft")), 1, 0);
-  grid->addWidget(softLicense_, 1, 1);
+  // Each caption is the label of its value, so a screen reader tells them as one (the value's
+  // own name says "Hard licenses" and the count) instead of "Hard" and then the value.
+  const std::pair<const char*, FittingLabel*> limits[] = {{"Hard", hardLicense_},
+                                                          {"Soft", softLicense_}};
+  for (int row = 0; row < 2; ++row) {
+    auto* caption = new QLabel(QString::fromLatin1(limits[row].first));
+    caption->setBuddy(limits[row].second);
+    grid->addWidget(caption, row, 0);
+    grid->addWidget(limits[row].second, row, 1);
+  }
   grid->setColumnStretch(1, 1);
   layout->addWidget(licenses, 1);
 
@@ -275,7 +291,8 @@ QWidget* TForm1::buildTopPanel() {
   auto* visitors = groupAround("Visitor Licenses", visitorLicenseLabel_);
   setHint(visitors, "Number of Visitor Licenses");
   const int countsWidth =
-      std::max(titleWidth(font(), tryout->title()), titleWidth(font(), visitors->title()));
+      std::max({titleWidth(font(), tryout->title()), titleWidth(font(), visitors->title()),
+                tryout->minimumSizeHint().width(), visitors->minimumSizeHint().width()});
   auto* counts = new QVBoxLayout;
   counts->setSpacing(3);
   for (QGroupBox* box : {tryout, visitors}) {
@@ -294,6 +311,8 @@ QWidget* TForm1::buildTopPanel() {
       std::max(47, QFontMetrics(font()).horizontalAdvance(QStringLiteral("Clear")) + 16));
   clearLayout->addWidget(clearButton_);
   layout->addWidget(clearPanel, 0, Qt::AlignVCenter);
+  // The design's height at the default font, more when a larger font needs it.
+  panel->setMinimumHeight(std::max(113, layout->totalMinimumSize().height()));
   return panel;
 }
 
@@ -316,7 +335,6 @@ QWidget* TForm1::buildFeaturePanel(const QString& caption, const QString& name, 
 
 QWidget* TForm1::buildBottomPanel() {
   auto* panel = new QFrame;
-  panel->setFixedHeight(77);
   panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
   auto* layout = new QHBoxLayout(panel);
   layout->setContentsMargins(12, 4, 12, 4);
@@ -324,7 +342,8 @@ QWidget* TForm1::buildBottomPanel() {
   auto* caption = new QLabel(QStringLiteral("Dongle &number"));
   keyNumberEdit_ = new QLineEdit;
   keyNumberEdit_->setObjectName(QStringLiteral("KeyNumberEdit"));
-  keyNumberEdit_->setFixedWidth(90);
+  keyNumberEdit_->setFixedWidth(
+      std::max(90, keyNumberEdit_->fontMetrics().horizontalAdvance(QStringLiteral("0000000000"))));
   keyNumberEdit_->setMaxLength(10);
   setHint(keyNumberEdit_, "Type the number of your dongle and press Enter");
   caption->setBuddy(keyNumberEdit_);
@@ -335,12 +354,17 @@ QWidget* TForm1::buildBottomPanel() {
   layout->addStretch(1);
 
   downloadButton_ = buttonFor(downloadAction_, "DownloadButton");
-  downloadButton_->setFixedSize(161, 65);
   downloadButton_->setFont(uiFont(13, true));
   downloadButton_->setIcon(downloadAction_->icon());
-  downloadButton_->setIconSize(QSize(32, 32));
+  // The arrow is twice as tall as a line of the button's text, and no less than the design's
+  // 32 pixels.
+  const int arrow = std::max(32, downloadButton_->fontMetrics().height() * 2);
+  downloadButton_->setIconSize(QSize(arrow, arrow));
+  downloadButton_->setFixedSize(QSize(161, 65).expandedTo(downloadButton_->sizeHint()));
   layout->addWidget(downloadButton_);
   layout->addStretch(1);
+  // The design's height at the default font, more when a larger font needs it.
+  panel->setMinimumHeight(std::max(77, layout->totalMinimumSize().height()));
   return panel;
 }
 
@@ -348,7 +372,13 @@ void TForm1::buildStatusBar() {
   // Panel 0 is the status bar's message area, where hints show; 1 and 2 stay beside it.
   serverPanel_ = new QLabel(QStringLiteral("Cannot reach Dongle Server"));
   serverPanel_->setObjectName(QStringLiteral("StatusPanel1"));
-  serverPanel_->setFixedWidth(150);
+  serverPanel_->setFixedWidth(std::max(150, serverPanel_->fontMetrics().horizontalAdvance(
+                                                QStringLiteral("Dongle Server Unavailable")) +
+                                                8));
+  // What the window is doing, or has just done, in words; it shares panel 0 with the hints.
+  activityPanel_ = new QLabel;
+  activityPanel_->setObjectName(QStringLiteral("ActivityPanel"));
+  statusBar()->addWidget(activityPanel_, 1);
   keyPanel_ = new QLabel;
   keyPanel_->setObjectName(QStringLiteral("StatusPanel2"));
   keyPanel_->setMinimumWidth(
@@ -362,7 +392,8 @@ void TForm1::buildStatusBar() {
 QString TForm1::statusPanelText(int panel) const {
   switch (panel) {
     case 0:
-      return statusBar()->currentMessage();
+      return statusBar()->currentMessage().isEmpty() ? activityPanel_->text()
+                                                     : statusBar()->currentMessage();
     case 1:
       return serverPanel_->text();
     case 2:
@@ -395,8 +426,10 @@ void TForm1::syncLists() {
   for (std::size_t index = 0; index < std::size(labels); ++index) {
     const auto& [label, value] = labels[index];
     label->setText(value);
-    // A screen reader tells the values apart by name; the number is part of it.
-    label->setAccessibleName(names[index] + QLatin1Char(' ') + value);
+    // A screen reader tells the values apart by name; the number is part of it. Setting a
+    // name tells it anew, so only a new one is set.
+    const QString name = names[index] + QLatin1Char(' ') + value;
+    if (label->accessibleName() != name) label->setAccessibleName(name);
   }
 }
 
@@ -427,12 +460,50 @@ void TForm1::closeEvent(QCloseEvent* event) {
   checkWindow_.reset();
   endBusyCursor();
   enterStep(Step::Idle);
+  setActivity(QString());
   QMainWindow::closeEvent(event);
 }
 
 void TForm1::enterStep(Step step) {
+  const bool wasBusy = busy();
+  if (!wasBusy && step != Step::Idle) keepFocus();
   step_ = step;
   updateActions();
+  if (wasBusy != busy()) {
+    QAccessible::State changed;
+    changed.busy = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
+  }
+  if (!busy() && wasBusy) restoreFocus();
+}
+
+void TForm1::keepFocus() {
+  // The buttons switch off while the window is busy, and Qt would pass the focus on to the
+  // next control, and again as that one switches off. The focus waits in the dongle number
+  // entry, which stays on, and comes back when the window is idle again.
+  QWidget* focused = QApplication::focusWidget();
+  focusBeforeCall_ = focused && isAncestorOf(focused) ? focused : nullptr;
+  if (focused == downloadButton_ || focused == clearButton_) keyNumberEdit_->setFocus();
+}
+
+void TForm1::restoreFocus() {
+  QWidget* previous = focusBeforeCall_.data();
+  if (previous && previous->isEnabled() && previous->isVisible()) previous->setFocus();
+}
+
+void TForm1::setActivity(const QString& text) {
+  activityPanel_->setText(text);
+}
+
+void TForm1::downloadUnavailable() {
+  // Download's letter while Download is off: say why, rather than nothing.
+  QApplication::beep();
+  if (busy()) {
+    setActivity(QStringLiteral("Download is possible once the present call has ended"));
+  } else {
+    setActivity(QStringLiteral("Download needs a reachable Dongle Server and a dongle number"));
+  }
 }
 
 void TForm1::updateActions() {
@@ -440,6 +511,7 @@ void TForm1::updateActions() {
   // aborts the call in progress.
   const bool idle = step_ == Step::Idle;
   downloadAction_->setEnabled(idle && downloadAllowed_);
+  downloadUnavailableKey_->setEnabled(!downloadAction_->isEnabled());
   clearAction_->setEnabled(idle);
   proxyAction_->setEnabled(idle);
   aboutAction_->setEnabled(idle);
@@ -479,11 +551,13 @@ void TForm1::FormShow() {
   checkWindow_ = std::make_unique<TInternetCheck>(this);
   checkWindow_->show();
   if (reachability_.probePassed()) {
+    setActivity(QStringLiteral("Checking the Dongle Server\u2026"));
     enterStep(Step::Probe);
     probeFinished(CallOutcome{});
     return;
   }
   busyCursor_.emplace(desktop_.cursor);
+  setActivity(QStringLiteral("Checking the Dongle Server\u2026"));
   startCall(Step::Probe, [this] {
     service_.probe();
     return RpcStructPtr();
@@ -529,6 +603,7 @@ void TForm1::verdictShown() {
 
 void TForm1::startCatalogueLoad() {
   busyCursor_.emplace(desktop_.cursor);
+  setActivity(QStringLiteral("Loading the feature lists\u2026"));
   startCall(Step::TryoutCatalogue, [this] { return service_.getTryoutFeaturesList(); });
 }
 
@@ -560,6 +635,7 @@ void TForm1::catalogueFinished(FeatureList list, const CallOutcome& outcome) {
 void TForm1::finishStartupCheck() {
   display_.replaceUndefinedCaptions();
   startupChecked_ = true;
+  setActivity(serverReachable_ ? QStringLiteral("Ready") : QString());
   enterStep(Step::Idle);
   emit startupCheckFinished();
   emit workFinished();
@@ -593,6 +669,7 @@ void TForm1::Download() {
   if (busy() || !ObtainKeyNumber()) return;
   const auto keyNumber = static_cast<std::uint16_t>(currentKeyNumber_);
   busyCursor_.emplace(desktop_.cursor);
+  setActivity(QStringLiteral("Downloading dongle #%1\u2026").arg(keyNumber));
   startCall(Step::Record, [this, keyNumber] { return service_.getDongleRecord(keyNumber); });
 }
 
@@ -610,6 +687,8 @@ void TForm1::recordFinished(const CallOutcome& outcome) {
       failure = fromCodePage(error.what());
     }
   }
+  setActivity(failure ? QStringLiteral("Download of dongle #%1 failed").arg(currentKeyNumber_)
+                      : QStringLiteral("Dongle #%1 downloaded").arg(currentKeyNumber_));
   enterStep(Step::Idle);
   if (failure) {
     showError(*failure);
@@ -618,6 +697,7 @@ void TForm1::recordFinished(const CallOutcome& outcome) {
     desktop_.dialogs.showWithHelp(Dialogs::Kind::Information,
                                   QString::fromLatin1(kDownloadedMessage), kHelpContextDownloaded);
   }
+  restoreFocus();  // a box returns the focus to where it was when the box opened
   emit workFinished();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 #include <cstdint>
 #include <memory>
@@ -18,6 +19,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class QShortcut;
 
 namespace td {
 
@@ -65,7 +67,8 @@ class TForm1 : public QMainWindow {
   ReachabilityCheck& reachability() { return reachability_; }
   QString statusPanelText(int panel) const;
   // True from the start of a group of calls (or of the reachability check) until its
-  // outcome has been shown.
+  // outcome has been shown. Assistive tools see it as the window's busy state, and the
+  // status bar says what is running.
   bool busy() const { return step_ != Step::Idle; }
 
   QAction* DownloadAction() const { return downloadAction_; }
@@ -136,6 +139,10 @@ class TForm1 : public QMainWindow {
   void applyDownloadRule();
   void updateActions();
   void showError(const QString& text);
+  void keepFocus();
+  void restoreFocus();
+  void setActivity(const QString& text);
+  void downloadUnavailable();
 
   DesktopServices desktop_;
   std::unique_ptr<TRPCClient> rpcClient_;
@@ -179,6 +186,10 @@ class TForm1 : public QMainWindow {
   QPushButton* clearButton_ = nullptr;
   QLabel* serverPanel_ = nullptr;
   QLabel* keyPanel_ = nullptr;
+  QLabel* activityPanel_ = nullptr;
+  QShortcut* downloadUnavailableKey_ = nullptr;
+  // The control that had the focus when the present group of calls began.
+  QPointer<QWidget> focusBeforeCall_;
 };
 
 }  // namespace td

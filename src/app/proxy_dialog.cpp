@@ -11,6 +11,7 @@
 
 #include "app/help_key.h"
 #include "app/help_system.h"
+#include "app/ui_font.h"
 
 namespace td {
 namespace {
@@ -32,8 +33,7 @@ QLineEdit* addLabeledEdit(QGridLayout* grid, int row, const char* label, const c
 TProxyDlg::TProxyDlg(QWidget* owner) : QDialog(owner) {
   setObjectName(QStringLiteral("ProxyDlg"));
   setWindowTitle(QStringLiteral("Proxy Server Settings"));
-  setFixedSize(315, 223);
-  if (owner) setFont(owner->font());
+  setFont(owner ? owner->font() : uiFont(11));
   setProperty(kHelpContextProperty, kHelpContextProxy);
 
   auto* bevel = new QFrame;
@@ -63,6 +63,7 @@ TProxyDlg::TProxyDlg(QWidget* owner) : QDialog(owner) {
   buttons->addWidget(cancel_);
 
   auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(8, 8, 8, 8);
   layout->addWidget(bevel);
   layout->addLayout(buttons);
 
@@ -79,6 +80,13 @@ TProxyDlg::TProxyDlg(QWidget* owner) : QDialog(owner) {
   connect(useProxy_, &QCheckBox::clicked, this, &TProxyDlg::applyControlStates);
   connect(auth_, &QCheckBox::clicked, this, &TProxyDlg::applyControlStates);
   applyControlStates();
+  // The design's size at the default font; larger fonts make it grow.
+  setFixedSize(QSize(315, 223).expandedTo(minimumSizeHint()));
+}
+
+void TProxyDlg::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  useProxy_->setFocus();
 }
 
 void TProxyDlg::applyControlStates() {

@@ -29,6 +29,10 @@ class TProxyDlg : public QDialog {
   QPushButton* OKBtn() const { return ok_; }
   QPushButton* CancelBtn() const { return cancel_; }
 
+ protected:
+  // Each opening starts at the first field, so Enter cannot confirm the dialog unseen.
+  void showEvent(QShowEvent* event) override;
+
  private:
   void applyControlStates();
 

@@ -1,12 +1,21 @@
 #include "app/ui_font.h"
 
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QStringList>
 
 namespace td {
+namespace {
 
-QFont uiFont(int pixelHeight, bool bold) {
+// The desktop font the design was drawn for, and the points a design pixel is at 96 dpi.
+constexpr double kDefaultDesktopPoints = 9.0;
+constexpr double kPointsPerDesignPixel = 0.75;
+
+}  // namespace
+
+QFont uiFont(int designPixels, bool bold) {
   const QStringList installed = QFontDatabase::families();
+  const QFont desktop = QGuiApplication::font();
   QFont font;
   font.setStyleHint(QFont::SansSerif);
   for (const char* family : {"Liberation Sans", "DejaVu Sans"}) {
@@ -15,7 +24,9 @@ QFont uiFont(int pixelHeight, bool bold) {
       break;
     }
   }
-  font.setPixelSize(pixelHeight);
+  const double desktopPoints =
+      desktop.pointSizeF() > 0 ? desktop.pointSizeF() : desktop.pixelSize() * 0.75;
+  font.setPointSizeF(designPixels * kPointsPerDesignPixel * desktopPoints / kDefaultDesktopPoints);
   font.setBold(bold);
   return font;
 }

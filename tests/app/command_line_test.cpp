@@ -71,7 +71,7 @@ TEST(CommandLine, MessagesNameTheFirstBadArgumentAsTyped) {
 
 TEST(CommandLine, UsageText) {
   EXPECT_EQ(usageText(),
-            "Usage: tandrel-keys [--service URL] [--key N]\n"
+            "Usage: tandrel-keys [--service URL] [--key N] [Qt options]\n"
             "       tandrel-keys --help | --version\n"
             "\n"
             "Shows what the Tandrel Dongle Server holds for your licence key.\n"
@@ -80,7 +80,49 @@ TEST(CommandLine, UsageText) {
             "                 the path defaults to /tdkeys/xmlserver.php\n"
             "  --key N        preset the dongle number (0 to 65535)\n"
             "  --help         show this text\n"
-            "  --version      show the program's name and version\n");
+            "  --version      show the program's name and version\n"
+            "\n"
+            "Qt's standard options are taken as well, such as -style NAME, -platform NAME\n"
+            "and -reverse.\n");
+}
+
+// Qt's own options go to QApplication whatever their place; the program's values stay with
+// their options even when they look like Qt's.
+TEST(CommandLine, QtOptionsAreSetApart) {
+  using Arguments = std::vector<std::string>;
+  const struct {
+    Arguments arguments;
+    Arguments qt;
+    Arguments own;
+  } cases[] = {
+      {{"-style", "Fusion", "--key", "7"}, {"-style", "Fusion"}, {"--key", "7"}},
+      {{"--help", "-reverse", "-platform", "offscreen"},
+       {"-reverse", "-platform", "offscreen"},
+       {"--help"}},
+      {{"-style=Fusion", "--style", "Windows", "-stylesheet=a.qss"},
+       {"-style=Fusion", "--style", "Windows", "-stylesheet=a.qss"},
+       {}},
+      {{"--key", "-reverse", "--service", "-style"},
+       {},
+       {"--key", "-reverse", "--service", "-style"}},
+      {{"-styles", "-platformx", "-reverse=1"}, {}, {"-styles", "-platformx", "-reverse=1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments.front());
+    const SplitArguments split = splitQtArguments(c.arguments);
+    EXPECT_EQ(split.qt, c.qt);
+    EXPECT_EQ(split.own, c.own);
+  }
+  try {
+    splitQtArguments({"--key", "1", "-style"});
+    ADD_FAILURE() << "accepted";
+  } catch (const EUsageError& error) {
+    EXPECT_STREQ(error.what(), "-style needs a value");
+  }
+  EXPECT_EQ(chosenPlatform({"-platform", "xcb", "--platform", "offscreen"}, "wayland"),
+            "offscreen");
+  EXPECT_EQ(chosenPlatform({"-reverse"}, "minimal"), "minimal");
+  EXPECT_EQ(chosenPlatform({}, nullptr), "");
 }
 
 TEST(CommandLine, OptionsAndTheirErrors) {

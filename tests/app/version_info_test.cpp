@@ -154,7 +154,7 @@ TEST(AboutContent, LinesForEachValueAndEmptyLinesAfterThree) {
   record.legalCopyright = "\xA9 2024";
   record.comments = "Note";
   AboutContent content = aboutContent(record);
-  EXPECT_EQ(content.caption, "Tandrel Key Configuration");
+  EXPECT_EQ(content.caption, "About Tandrel Key Configuration");
   EXPECT_EQ(content.lines, QStringList({"Product Version:   2.0.0.0", "By:   Tandrel Software Ltd.",
                                         "", "Key tool", "File Version:   2.0.0.1", "",
                                         QString::fromUtf8("Copyright:   © 2024"), "", "Note"}));

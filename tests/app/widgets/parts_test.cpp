@@ -84,9 +84,12 @@ class PartsTest : public QObject {
 
   void aboutBoxOfTheProgramShowsItsVersion() {
     TVersionAwareAbout about(nullptr, QStringLiteral(TD_APP_EXECUTABLE));
-    QCOMPARE(about.windowTitle(), QStringLiteral("Tandrel Key Configuration"));
+    QCOMPARE(about.windowTitle(), QStringLiteral("About Tandrel Key Configuration"));
     QCOMPARE(about.size(), QSize(267, 348));
     QVERIFY(about.reVersionInfo()->isReadOnly());
+    // A screen reader's user reaches the text with Tab and moves on the same way.
+    QVERIFY(about.reVersionInfo()->focusPolicy() & Qt::TabFocus);
+    QVERIFY(about.reVersionInfo()->tabChangesFocus());
     QCOMPARE(about.reVersionInfo()->toPlainText(),
              QString::fromUtf8("Product Version:   " TD_VERSION "\nBy:   Tandrel Software Ltd.\n\n"
                                "Tandrel Key Configuration\nFile Version:   " TD_VERSION "\n\n"
@@ -282,6 +285,7 @@ class PartsTest : public QObject {
     QCOMPARE(dialog.font(), owner.font());
     dialog.show();
     QVERIFY(QTest::qWaitForWindowActive(&dialog, test::kHangGuardMs));
+    QCOMPARE(QApplication::focusWidget(), dialog.UseProxyServerCheckBox());
     // Alt+U ticks "Use Proxy Server" as a click would, Alt+N goes to the name.
     QTest::keyClick(&dialog, Qt::Key_U, Qt::AltModifier);
     QTRY_VERIFY_WITH_TIMEOUT(dialog.ProxyNameLabeledEdit()->isEnabled(), test::kHangGuardMs);
@@ -326,6 +330,13 @@ class PartsTest : public QObject {
     QTest::keyClick(dialog.CancelBtn(), Qt::Key_Return);
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
     QVERIFY(!dialog.isVisible());
+
+    // Opened again, it starts at the first field, not on the button last used, so Enter
+    // cannot confirm it unseen.
+    dialog.OKBtn()->setFocus();
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog, test::kHangGuardMs));
+    QCOMPARE(QApplication::focusWidget(), dialog.UseProxyServerCheckBox());
   }
 
   void aboutBoxTakesItsOwnersFont() {

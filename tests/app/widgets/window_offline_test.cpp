@@ -27,21 +27,10 @@
 #include "xmlrpc/rpc_struct.h"
 
 using namespace td;
+using td::test::recordOf;
 using td::test::WindowUnderTest;
 
 namespace {
-
-std::shared_ptr<TRpcStruct> recordOf(std::int32_t count, int keyType, const char* mask) {
-  auto record = std::make_shared<TRpcStruct>();
-  record->AddItem("keyno", 1);
-  for (const char* member : {"tdmajorversion", "visitorlicensecount", "hardlimit", "softlimit"}) {
-    record->AddItem(member, count);
-  }
-  record->AddItem("keytype", keyType);
-  record->AddItem("nontryoutfeatures", mask);
-  record->AddItem("tryoutfeatures", mask);
-  return record;
-}
 
 std::shared_ptr<TRpcStruct> catalogueOf(const QStringList& captions) {
   auto catalogue = std::make_shared<TRpcStruct>();
@@ -377,7 +366,7 @@ class WindowOfflineTest : public QObject {
     trigger(QStringLiteral("About"));
     QCOMPARE(under.desktop.help.opened,
              QStringList({"contents", QString::fromLatin1(TForm1::kSiteUrl)}));
-    QCOMPARE(aboutTitle, QStringLiteral("Tandrel Key Configuration"));
+    QCOMPARE(aboutTitle, QStringLiteral("About Tandrel Key Configuration"));
   }
 
   void proxyConfirmationWritesTheClientAndChecksAgain() {

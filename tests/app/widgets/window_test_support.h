@@ -12,6 +12,7 @@
 
 #include "app/main_window.h"
 #include "fake_desktop.h"
+#include "xmlrpc/rpc_struct.h"
 
 namespace td::test {
 
@@ -29,6 +30,20 @@ inline int closedPort() {
   ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
   ::close(fd);
   return ntohs(address.sin_port);
+}
+
+// A key record with one count for every count member, the key type and one mask for both
+// feature lists.
+inline std::shared_ptr<TRpcStruct> recordOf(std::int32_t count, int keyType, const char* mask) {
+  auto record = std::make_shared<TRpcStruct>();
+  record->AddItem("keyno", 1);
+  for (const char* member : {"tdmajorversion", "visitorlicensecount", "hardlimit", "softlimit"}) {
+    record->AddItem(member, count);
+  }
+  record->AddItem("keytype", keyType);
+  record->AddItem("nontryoutfeatures", mask);
+  record->AddItem("tryoutfeatures", mask);
+  return record;
 }
 
 // A main window on fake boxes, pointed at a service on 127.0.0.1, its verdict pause short.
