@@ -2,6 +2,7 @@
 
 #include <QPixmap>
 #include <QResizeEvent>
+#include <QStyledItemDelegate>
 #include <algorithm>
 
 namespace td {
@@ -16,6 +17,24 @@ QIcon blankImage() {
   pixmap.fill(Qt::transparent);
   return QIcon(pixmap);
 }
+
+// A caption in a right-to-left script (Arabic, Hebrew) is laid out right to left, so that it
+// reads in its own direction; its mark stays on the left and its text starts beside it, as in
+// every other row, so the columns stay even.
+class CaptionDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (!option->text.isRightToLeft()) return;
+    option->direction = Qt::RightToLeft;
+    // Under right-to-left, "right" puts the picture on the left.
+    option->decorationPosition = QStyleOptionViewItem::Right;
+    option->displayAlignment = Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter;
+  }
+};
 
 }  // namespace
 
@@ -32,6 +51,7 @@ ColumnList::ColumnList(int rows, int columns, const QIcon& mark, QWidget* parent
   setIconSize(QSize(kMarkSize, kMarkSize));
   setUniformItemSizes(true);
   setTextElideMode(Qt::ElideRight);
+  setItemDelegate(new CaptionDelegate(this));
   for (int row = 0; row < rows; ++row) {
     auto* item = new QListWidgetItem(blank_, QString(), this);
     item->setData(Qt::UserRole, false);

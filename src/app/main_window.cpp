@@ -22,7 +22,6 @@
 #include "app/about_box.h"
 #include "app/app_images.h"
 #include "app/check_window.h"
-#include "app/code_page_text.h"
 #include "app/column_list.h"
 #include "app/dialogs.h"
 #include "app/fitting_label.h"
@@ -31,6 +30,7 @@
 #include "app/key_number.h"
 #include "app/proxy_dialog.h"
 #include "app/ui_font.h"
+#include "app/utf8_text.h"
 
 namespace td {
 namespace {
@@ -90,7 +90,7 @@ QString exceptionText(const std::exception_ptr& failure) {
   try {
     std::rethrow_exception(failure);
   } catch (const std::exception& error) {
-    return fromCodePage(error.what());
+    return fromUtf8(error.what());
   } catch (...) {
     return QString();
   }
@@ -539,7 +539,7 @@ void TForm1::catalogueFinished(FeatureList list, const CallOutcome& outcome) {
     try {
       display_.setFeatureCaptions(*outcome.value, list);
     } catch (const std::exception& error) {
-      failure = fromCodePage(error.what());
+      failure = fromUtf8(error.what());
     }
   }
   if (!failure && list == FeatureList::Tryout) {
@@ -604,7 +604,7 @@ void TForm1::recordFinished(const CallOutcome& outcome) {
       KeyService::refuseErrorMember(*outcome.value);
       display_.showRecord(*outcome.value);
     } catch (const std::exception& error) {
-      failure = fromCodePage(error.what());
+      failure = fromUtf8(error.what());
     }
   }
   enterStep(Step::Idle);
@@ -632,7 +632,7 @@ void TForm1::SetUpProxy() {
   try {
     applyProxySettings(proxyDialog_->settings(), *rpcClient_);
   } catch (const std::exception& error) {
-    showError(fromCodePage(error.what()));
+    showError(fromUtf8(error.what()));
     return;
   }
   reachability_.resetProbe();

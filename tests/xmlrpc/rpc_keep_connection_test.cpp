@@ -55,7 +55,7 @@ class KeptConnections : public testing::Test {
   // The integer the call returned.
   int call(int port) {
     client_.setHostPort(port);
-    client_.addParam("caf\xE9");
+    client_.addParam("caf\xC3\xA9");
     client_.setMethodName("m");
     EXPECT_FALSE(client_.Execute()) << client_.getErrorMessage();
     return client_.getResult()->GetAsInteger();
