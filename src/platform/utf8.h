@@ -1,12 +1,15 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 namespace td::utf8 {
 
-// The one UTF-8 decoder: callers decide what an invalid sequence becomes (a replacement
+// The one UTF-8 decoder and encoder, inline because the scanner runs every text of a reply
+// through them: callers decide what an invalid sequence becomes (a replacement
 // character, an error), the decoder only says where each sequence ends.
 
 inline constexpr char32_t kInvalid = 0xFFFFFFFF;
@@ -73,18 +76,87 @@ constexpr Decoded decodeFront(std::string_view text) {
   return {value, taken};
 }
 
-// Length of the run of ASCII bytes at the start of text.
-std::size_t asciiPrefixLength(std::string_view text);
+namespace detail {
 
-// Length of the longest prefix of text that is well-formed UTF-8.
-std::size_t validPrefixLength(std::string_view text);
+// The length of the well-formed sequence at the front of text, or 0; out of line, so that the
+// loops over mostly ASCII text stay small.
+std::size_t validSequenceLength(std::string_view text);
+
+}  // namespace detail
+
+// Length of the run of ASCII bytes at the start of text, eight bytes per step: replies are
+// mostly ASCII markup and digits.
+inline std::size_t asciiPrefixLength(std::string_view text) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (end - p >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    if ((word & 0x8080808080808080ull) != 0) break;
+    p += 8;
+  }
+  while (p < end && static_cast<unsigned char>(*p) < 0x80) ++p;
+  return static_cast<std::size_t>(p - text.data());
+}
+
+// Length of the longest prefix of text that is well-formed UTF-8. Always in line: the scanner
+// checks every text of a reply with it.
+[[gnu::always_inline]] inline std::size_t validPrefixLength(std::string_view text) {
+  const auto* const begin = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* const end = begin + text.size();
+  const auto* p = begin;
+  // ASCII eight bytes at a time, the two- and three-byte forms that need no range check on
+  // their second byte straight away, the rest through the decoder.
+  while (p < end) {
+    while (end - p >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, 8);
+      if ((word & 0x8080808080808080ull) != 0) break;
+      p += 8;
+    }
+    while (p < end && *p < 0x80) ++p;
+    if (p == end) break;
+    const unsigned char lead = *p;
+    if (lead >= 0xC2 && lead <= 0xDF && end - p >= 2 && isContinuation(p[1])) {
+      p += 2;
+    } else if (lead >= 0xE1 && lead <= 0xEF && lead != 0xED && end - p >= 3 &&
+               isContinuation(p[1]) && isContinuation(p[2])) {
+      p += 3;
+    } else {
+      const std::size_t length = detail::validSequenceLength(
+          std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(end - p)));
+      if (length == 0) break;
+      p += length;
+    }
+  }
+  return static_cast<std::size_t>(p - begin);
+}
 
 inline bool isValid(std::string_view text) {
   return validPrefixLength(text) == text.size();
 }
 
 // Appends the UTF-8 form of a code point, which must be at most U+10FFFF.
-void appendCodePoint(std::string& out, char32_t codePoint);
+inline void appendCodePoint(std::string& out, char32_t codePoint) {
+  if (codePoint < 0x80) {
+    out += static_cast<char>(codePoint);
+  } else if (codePoint < 0x800) {
+    const char bytes[] = {static_cast<char>(0xC0 | (codePoint >> 6)),
+                          static_cast<char>(0x80 | (codePoint & 0x3F))};
+    out.append(bytes, 2);
+  } else if (codePoint < 0x10000) {
+    const char bytes[] = {static_cast<char>(0xE0 | (codePoint >> 12)),
+                          static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)),
+                          static_cast<char>(0x80 | (codePoint & 0x3F))};
+    out.append(bytes, 3);
+  } else {
+    const char bytes[] = {static_cast<char>(0xF0 | (codePoint >> 18)),
+                          static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F)),
+                          static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)),
+                          static_cast<char>(0x80 | (codePoint & 0x3F))};
+    out.append(bytes, 4);
+  }
+}
 
 // Appends text with each invalid sequence replaced by U+FFFD.
 void appendReplacingInvalid(std::string& out, std::string_view text);

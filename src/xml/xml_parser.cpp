@@ -155,7 +155,7 @@ void TXmlParser::Clear() {
   dtdTexts_.clear();
   peFloor_ = 0;
   entityBytes_ = 0;
-  decodingFor_.reset();
+  decodingKnown_ = false;
   // The positions pointed into the text just dropped.
   PartStart = nullptr;
   PartEnd = nullptr;
@@ -679,8 +679,7 @@ bool TXmlParser::IsSupportedEncoding(std::string_view name) {
   return encodingKind(name) != EncodingKind::Unsupported;
 }
 
-TXmlParser::Decoding TXmlParser::currentDecoding() {
-  if (decodingFor_ && *decodingFor_ == CurrentEncoding) return decoding_;
+TXmlParser::Decoding TXmlParser::resolveDecoding() {
   switch (encodingKind(CurrentEncoding)) {
     case EncodingKind::Latin1:
       decoding_ = Decoding::Latin1;
@@ -701,20 +700,22 @@ TXmlParser::Decoding TXmlParser::currentDecoding() {
       break;
   }
   decodingFor_ = CurrentEncoding;
+  decodingKnown_ = true;
   return decoding_;
 }
 
+// Every run of text comes here: the common case, valid UTF-8, takes no further call.
 void TXmlParser::TranslateEncoding(std::string_view text, std::string& out) {
-  switch (currentDecoding()) {
-    case Decoding::Utf8:
-      utf8::appendReplacingInvalid(out, text);
-      return;
-    case Decoding::Latin1:
-      appendLatin1ToUtf8(out, text);
-      return;
-    case Decoding::Windows1252:
-      appendAnsiToUtf8(out, text);
-      return;
+  const Decoding decoding = currentDecoding();
+  if (decoding == Decoding::Utf8) {
+    // Nearly every run is valid UTF-8 and goes over in one piece.
+    const std::size_t valid = utf8::validPrefixLength(text);
+    out.append(text.data(), valid);
+    if (valid < text.size()) utf8::appendReplacingInvalid(out, text.substr(valid));
+  } else if (decoding == Decoding::Latin1) {
+    appendLatin1ToUtf8(out, text);
+  } else {
+    appendAnsiToUtf8(out, text);
   }
 }
 

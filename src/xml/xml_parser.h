@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -162,7 +161,16 @@ class TXmlParser {
 
   enum class Decoding { Utf8, Latin1, Windows1252 };
   // How the text of CurrentEncoding is read; resolved once per encoding name and document.
-  Decoding currentDecoding();
+  // Every run of text asks, so the answer for the name last seen is checked in line.
+  Decoding currentDecoding() {
+    if (!decodingKnown_ || decodingFor_.size() != CurrentEncoding.size()) return resolveDecoding();
+    // A few letters: compared here rather than through a call to memcmp.
+    for (std::size_t i = 0; i < decodingFor_.size(); ++i) {
+      if (decodingFor_[i] != CurrentEncoding[i]) return resolveDecoding();
+    }
+    return decoding_;
+  }
+  Decoding resolveDecoding();
 
   // The DOCTYPE side, in xml_parser_dtd.cpp. Each declaration step starts at its "<" and
   // returns where the list goes on: after its ">", or at the end of the text it ended in.
@@ -186,7 +194,8 @@ class TXmlParser {
   const char* semicolonAt_ = nullptr;
   std::size_t entityBytes_ = 0;  // entity text expanded in this scan
   std::string attrScratch_;
-  std::optional<std::string> decodingFor_;  // the encoding name decoding_ was resolved for
+  bool decodingKnown_ = false;
+  std::string decodingFor_;  // the encoding name decoding_ was resolved for
   Decoding decoding_ = Decoding::Utf8;
   // Parameter entity texts read in place during the DOCTYPE: copies that live until the
   // DOCTYPE ends, so a declaration that replaces an entity being read frees nothing in use.
