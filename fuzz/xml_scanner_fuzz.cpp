@@ -1,6 +1,6 @@
 // Scans arbitrary bytes: the scan must end, every byte must land in exactly one part, entity
 // expansion must stay within its budget, every DOCTYPE report must point at live records, and
-// the character conversions must hold their round trip.
+// text must come out as UTF-8, and the character conversions must hold their round trip.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/utf8.h"
 #include "xml/char_conversion.h"
 #include "xml/xml_parser.h"
 
@@ -55,7 +56,9 @@ class CheckingParser : public td::TXmlParser {
 
 // Until the document declares a general entity, the parts tile the text exactly (white space
 // included when Normalize is off). Text produced by entities never exceeds the document plus
-// the expansion budget: every byte of text read yields at most one byte of content.
+// the expansion budget, three times over: every byte of text read yields at most three bytes
+// of UTF-8 (an invalid byte becomes U+FFFD, a code page's byte its character). Text and
+// attribute values are always UTF-8.
 void scanDocument(const char* doc, std::size_t length, bool normalize) {
   CheckingParser parser;
   parser.SetBuffer(doc);
@@ -69,6 +72,12 @@ void scanDocument(const char* doc, std::size_t length, bool normalize) {
       if (type == td::ptContent || type == td::ptCData || type == td::ptPI) {
         content += parser.PartContent.size();
       }
+      if (type == td::ptContent || type == td::ptCData) {
+        check(td::utf8::isValid(parser.PartContent));
+      }
+      if (type == td::ptStartTag || type == td::ptEmptyTag) {
+        for (const td::TAttr& attr : parser.PartAttributes) check(td::utf8::isValid(attr.Value));
+      }
       if (!parser.Entities.empty()) continue;
       check(parser.PartStart >= expectedStart && parser.PartEnd > parser.PartStart);
       check(parser.PartEnd <= doc + length);
@@ -76,7 +85,7 @@ void scanDocument(const char* doc, std::size_t length, bool normalize) {
       expectedStart = parser.PartEnd;
     }
     check(parser.PartStart == doc + length);
-    check(content <= length + std::max<std::size_t>(1u << 20, 10 * length));
+    check(content <= 3 * (length + std::max<std::size_t>(1u << 20, 10 * length)));
   }
 }
 
@@ -101,6 +110,10 @@ void checkConversions(std::string_view bytes) {
   const std::string ansi = td::Utf8ToAnsi(bytes, '?');
   check(ansi.size() <= bytes.size());
   check(td::Utf8ToAnsi(td::AnsiToUtf8(bytes), '?') == bytes);
+  std::string replaced;
+  td::utf8::appendReplacingInvalid(replaced, bytes);
+  check(td::utf8::isValid(replaced));
+  check((replaced == bytes) == td::utf8::isValid(bytes));
   std::string packed(bytes);
   td::trimAndPackWs(packed);
   check(packed == td::ConvertWs(td::TrimWs(bytes), true));

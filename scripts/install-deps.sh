@@ -8,22 +8,27 @@
 set -euo pipefail
 
 # Compiler, build tools, Qt with its platform plugins, the fonts, the TLS library loaded at
-# run time, the header-only libraries tdrpc builds on, and Python for the demo key service.
+# run time, ICU (case folding) and libidn2 (international host names), the header-only
+# libraries tdrpc builds on, and Python for the demo key service.
 run_packages=(
   g++ cmake ninja-build
   qt6-base-dev qt6-qpa-plugins fonts-liberation
+  fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
   libssl3 ca-certificates
+  libicu-dev libidn2-dev
   nlohmann-json3-dev libcli11-dev
   python3
 )
-# The test peers (openssl makes certificates, tinyproxy is the proxy, PHP's xmlrpc extension
-# a foreign XML-RPC server, Xvfb the display and xdotool its keyboard), the locales the
-# conversions are checked under, the accessibility bus with its Python reader and a window
-# manager for the accessibility test, the validators of the installed files, clang for the fuzzers,
-# the libraries the benchmarks compare against, and the profilers their notes were made with.
+# The test peers (openssl makes certificates, tinyproxy is the proxy, PHP's xmlrpc extension,
+# Perl's RPC::XML and Node.js (with npm's xmlrpc package) foreign XML-RPC servers, Xvfb the
+# display and xdotool its keyboard), the locales the conversions are checked under, the
+# accessibility bus with its Python reader and a window manager for the accessibility test,
+# the validators of the installed files, clang for the fuzzers, the libraries the benchmarks
+# compare against, and the profilers their notes were made with.
 test_packages=(
   googletest libgtest-dev libgmock-dev
-  openssl tinyproxy php-cli php8.2-xmlrpc xvfb x11-utils xdotool locales-all
+  openssl tinyproxy php-cli php8.2-xmlrpc librpc-xml-perl nodejs
+  xvfb x11-utils xdotool locales-all
   dbus at-spi2-core python3-pyatspi openbox
   desktop-file-utils appstream man-db
   clang libclang-rt-14-dev
@@ -55,6 +60,8 @@ for package in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
   [[ "$status" == "install ok installed" ]] || missing+=("$package")
 done
+# Some Node.js builds bring their own npm and conflict with Debian's; add it only where none is.
+if [[ "${1:-}" == test ]] && ! command -v npm >/dev/null; then missing+=(npm); fi
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
 sudo=()

@@ -1,6 +1,7 @@
 #include "app/about_content.h"
 
-#include "app/code_page_text.h"
+#include "app/utf8_text.h"
+#include "xml/char_conversion.h"
 
 namespace td {
 
@@ -11,14 +12,16 @@ AboutContent aboutContent(const VersionRecord& record) {
     content.lines << QStringLiteral("No version information available.");
     return content;
   }
+  // The version block's texts are in the code page it declares, Windows-1252.
+  const auto fromVersionBlock = [](const std::string& text) { return fromUtf8(AnsiToUtf8(text)); };
   // "About" and the product's name, so the box is not taken for the main window, whose
   // title is the product's name too.
-  const QString product = fromCodePage(record.productName);
+  const QString product = fromVersionBlock(record.productName);
   content.caption =
       product.isEmpty() ? QStringLiteral("About") : QStringLiteral("About ") + product;
   auto add = [&](const char* label, const std::string& value, bool emptyLineAfter) {
     if (value.empty()) return;
-    content.lines << QString::fromLatin1(label) + fromCodePage(value);
+    content.lines << QString::fromLatin1(label) + fromVersionBlock(value);
     if (emptyLineAfter) content.lines << QString();
   };
   add("Product Version:   ", record.productVersion, false);

@@ -50,8 +50,8 @@ std::optional<std::uint16_t> keyNumber(std::string_view text) {
 }
 
 // The reason as the program has always worded it after "--service URL: ".
-const char* reason(ServiceUrlFault fault) {
-  switch (fault) {
+std::string reason(const EServiceUrl& error) {
+  switch (error.fault()) {
     case ServiceUrlFault::BlankOrControl:
       return "blanks and control characters are not allowed";
     case ServiceUrlFault::Scheme:
@@ -62,6 +62,8 @@ const char* reason(ServiceUrlFault fault) {
       return "the host name is missing";
     case ServiceUrlFault::BadAddress:
       return "the host in brackets must be an IPv6 address";
+    case ServiceUrlFault::HostName:
+      return error.hostNameFault();
     case ServiceUrlFault::Port:
       break;
   }
@@ -72,7 +74,7 @@ ServiceUrl serviceUrl(const std::string& url) {
   try {
     return parseServiceUrl(url, kServiceEndPoint);
   } catch (const EServiceUrl& error) {
-    throw EUsageError("--service " + url + ": " + reason(error.fault()));
+    throw EUsageError("--service " + url + ": " + reason(error));
   }
 }
 

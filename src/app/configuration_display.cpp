@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/code_page_text.h"
 #include "app/feature_mask.h"
+#include "app/utf8_text.h"
 #include "xmlrpc/rpc_item.h"
 
 namespace td {
@@ -109,7 +109,7 @@ void ConfigurationDisplay::setFeatureCaptions(const IRpcStruct& catalogue, Featu
   try {
     for (int index = 0; index < count; ++index) {
       rows[static_cast<std::size_t>(index)].caption =
-          fromCodePage(catalogue.GetItems(index)->GetAsString());
+          fromUtf8(catalogue.GetItems(index)->GetAsString());
     }
   } catch (...) {
     emit changed();  // the captions set before the bad member stay on screen

@@ -25,7 +25,6 @@
 #include "app/accessible_interfaces.h"
 #include "app/app_images.h"
 #include "app/check_window.h"
-#include "app/code_page_text.h"
 #include "app/column_list.h"
 #include "app/dialogs.h"
 #include "app/fitting_label.h"
@@ -34,6 +33,7 @@
 #include "app/key_number.h"
 #include "app/proxy_dialog.h"
 #include "app/ui_font.h"
+#include "app/utf8_text.h"
 
 namespace td {
 namespace {
@@ -93,7 +93,7 @@ QString exceptionText(const std::exception_ptr& failure) {
   try {
     std::rethrow_exception(failure);
   } catch (const std::exception& error) {
-    return fromCodePage(error.what());
+    return fromUtf8(error.what());
   } catch (...) {
     return QString();
   }
@@ -617,7 +617,7 @@ void TForm1::catalogueFinished(FeatureList list, const CallOutcome& outcome) {
     try {
       display_.setFeatureCaptions(*outcome.value, list);
     } catch (const std::exception& error) {
-      failure = fromCodePage(error.what());
+      failure = fromUtf8(error.what());
     }
   }
   if (!failure && list == FeatureList::Tryout) {
@@ -684,7 +684,7 @@ void TForm1::recordFinished(const CallOutcome& outcome) {
       KeyService::refuseErrorMember(*outcome.value);
       display_.showRecord(*outcome.value);
     } catch (const std::exception& error) {
-      failure = fromCodePage(error.what());
+      failure = fromUtf8(error.what());
     }
   }
   setActivity(failure ? QStringLiteral("Download of dongle #%1 failed").arg(currentKeyNumber_)
@@ -715,7 +715,7 @@ void TForm1::SetUpProxy() {
   try {
     applyProxySettings(proxyDialog_->settings(), *rpcClient_);
   } catch (const std::exception& error) {
-    showError(fromCodePage(error.what()));
+    showError(fromUtf8(error.what()));
     return;
   }
   reachability_.resetProbe();

@@ -1,6 +1,7 @@
 #include "app/proxy_settings.h"
 
-#include "app/code_page_text.h"
+#include "app/utf8_text.h"
+#include "net/host_name.h"
 
 namespace td {
 
@@ -20,18 +21,19 @@ std::uint16_t parseProxyPort(const QString& text) {
 
 void applyProxySettings(const ProxySettings& settings, TRPCClient& client) {
   const std::uint16_t port = settings.useProxy ? parseProxyPort(settings.portText) : 0;
+  const std::string name = settings.useProxy ? asciiHostName(toUtf8(settings.name)) : "";
   client.setProxyBasicAuthEnabled(false);
   client.setProxyName("");
   client.setProxyPort(0);
   client.setProxyBasicAuthUserName("");
   client.setProxyBasicAuthPassword("");
   if (!settings.useProxy) return;
-  client.setProxyName(toCodePage(settings.name));
+  client.setProxyName(name);
   client.setProxyPort(port);
   if (!settings.useAuthorization) return;
   client.setProxyBasicAuthEnabled(true);
-  client.setProxyBasicAuthUserName(toCodePage(settings.userName));
-  client.setProxyBasicAuthPassword(toCodePage(settings.password));
+  client.setProxyBasicAuthUserName(toUtf8(settings.userName));
+  client.setProxyBasicAuthPassword(toUtf8(settings.password));
 }
 
 }  // namespace td

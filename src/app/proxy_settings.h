@@ -39,8 +39,9 @@ std::uint16_t parseProxyPort(const QString& text);
 
 // Writes the settings into the client's proxy properties: all are cleared first, then set
 // from the dialog when "Use Proxy Server" is ticked, with credentials only when "Use
-// Authorization" is ticked too. The port is parsed before anything is written, so a bad port
-// raises EProxyPortError and leaves the client as it was.
+// Authorization" is ticked too. Credentials go out as UTF-8; a name typed in Unicode goes out
+// in its ASCII form. Port and name are read before anything is written, so a bad port raises
+// EProxyPortError, a name with no ASCII form EIdHostName, and the client stays as it was.
 void applyProxySettings(const ProxySettings& settings, TRPCClient& client);
 
 }  // namespace td

@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "net/host_name.h"
 #include "net/stack.h"
 #include "platform/ascii.h"
 
@@ -22,7 +23,7 @@ std::optional<int> portNumber(std::string_view text) {
   return port;
 }
 
-std::string describe(ServiceUrlFault fault, std::string_view url, std::string_view portText) {
+std::string describe(ServiceUrlFault fault, std::string_view url, std::string_view detail) {
   const std::string quoted = "The URL \"" + std::string(url) + "\"";
   switch (fault) {
     case ServiceUrlFault::BlankOrControl:
@@ -35,18 +36,18 @@ std::string describe(ServiceUrlFault fault, std::string_view url, std::string_vi
       return quoted + " has no host";
     case ServiceUrlFault::BadAddress:
       return quoted + " has no IPv6 address in its brackets";
+    case ServiceUrlFault::HostName:
+      return std::string(detail);
     case ServiceUrlFault::Port:
       break;
   }
-  return quoted + " has the port \"" + std::string(portText) + "\", not one from 1 to 65535";
+  return quoted + " has the port \"" + std::string(detail) + "\", not one from 1 to 65535";
 }
 
 }  // namespace
 
-EServiceUrl::EServiceUrl(ServiceUrlFault fault, std::string_view url, std::string portText)
-    : EIdURIException(describe(fault, url, portText)),
-      fault_(fault),
-      portText_(std::move(portText)) {}
+EServiceUrl::EServiceUrl(ServiceUrlFault fault, std::string_view url, std::string detail)
+    : EIdURIException(describe(fault, url, detail)), fault_(fault), portText_(std::move(detail)) {}
 
 ServiceUrl parseServiceUrl(std::string_view url, std::string_view defaultEndPoint) {
   if (std::any_of(url.begin(), url.end(), ascii::isSpaceOrControlOrDelete)) {
@@ -82,6 +83,11 @@ ServiceUrl parseServiceUrl(std::string_view url, std::string_view defaultEndPoin
     }
   }
   ServiceUrl result{uri.Host, https ? 443 : 80, std::string(defaultEndPoint), https};
+  try {
+    result.host = asciiHostName(uri.Host);
+  } catch (const EIdHostName& error) {
+    throw EServiceUrl(ServiceUrlFault::HostName, url, error.what());
+  }
   if (afterHost.find(':') != std::string_view::npos) {
     const std::optional<int> port = portNumber(uri.Port);
     if (!port) throw EServiceUrl(ServiceUrlFault::Port, url, uri.Port);

@@ -1,41 +1,41 @@
 #include "platform/text.h"
 
-#include <array>
+#include <unicode/uchar.h>
+
+#include "platform/utf8.h"
 
 namespace td {
 namespace {
 
-constexpr std::array<unsigned char, 256> makeLowerTable() {
-  std::array<unsigned char, 256> table{};
-  for (int c = 0; c < 256; ++c) table[c] = static_cast<unsigned char>(c);
-  for (int c = 'A'; c <= 'Z'; ++c) table[c] = static_cast<unsigned char>(c + 32);
-  for (int c = 0xC0; c <= 0xDE; ++c) {
-    if (c != 0xD7)
-      table[c] = static_cast<unsigned char>(c + 32);  // 0xD7 is the multiplication sign
-  }
-  table[0x8A] = 0x9A;  // S with caron
-  table[0x8C] = 0x9C;  // ligature OE
-  table[0x8E] = 0x9E;  // Z with caron
-  table[0x9F] = 0xFF;  // Y with diaeresis
-  return table;
+char32_t asciiLower(char32_t c) {
+  return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
 }
-
-constexpr auto kLower = makeLowerTable();
 
 }  // namespace
 
-char toLower1252(char c) {
-  return static_cast<char>(kLower[static_cast<unsigned char>(c)]);
-}
-
-bool sameText1252(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (kLower[static_cast<unsigned char>(a[i])] != kLower[static_cast<unsigned char>(b[i])]) {
+bool sameTextIgnoringCase(std::string_view a, std::string_view b) {
+  while (!a.empty() && !b.empty()) {
+    const auto leadA = static_cast<unsigned char>(a.front());
+    const auto leadB = static_cast<unsigned char>(b.front());
+    // Keys are mostly ASCII, which needs no table.
+    if (leadA < 0x80 && leadB < 0x80) {
+      if (asciiLower(leadA) != asciiLower(leadB)) return false;
+      a.remove_prefix(1);
+      b.remove_prefix(1);
+      continue;
+    }
+    const utf8::Decoded charA = utf8::decodeFront(a);
+    const utf8::Decoded charB = utf8::decodeFront(b);
+    if (charA.codePoint == utf8::kInvalid || charB.codePoint == utf8::kInvalid) {
+      if (a.substr(0, charA.length) != b.substr(0, charB.length)) return false;
+    } else if (u_foldCase(static_cast<UChar32>(charA.codePoint), U_FOLD_CASE_DEFAULT) !=
+               u_foldCase(static_cast<UChar32>(charB.codePoint), U_FOLD_CASE_DEFAULT)) {
       return false;
     }
+    a.remove_prefix(charA.length);
+    b.remove_prefix(charB.length);
   }
-  return true;
+  return a.empty() && b.empty();
 }
 
 }  // namespace td

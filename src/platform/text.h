@@ -4,10 +4,10 @@
 
 namespace td {
 
-// Case folding of Windows-1252 text: ASCII letters and the code page's accented letter pairs
-// (À..Þ with à..þ, Š/š, Œ/œ, Ž/ž, Ÿ/ÿ), never through the C locale, so that a Turkish
-// locale cannot change what "FAULTSTRING" matches.
-char toLower1252(char c);
-bool sameText1252(std::string_view a, std::string_view b);
+// Whether two UTF-8 texts are the same but for letter case, by Unicode's simple case folding
+// ("ÄRGER" and "ärger", "ΣΟΦΊΑ" and "σοφία"). The folding is the same in every locale, so a
+// Turkish locale cannot change what "FAULTSTRING" matches. Bytes that are not UTF-8 match
+// only themselves.
+bool sameTextIgnoringCase(std::string_view a, std::string_view b);
 
 }  // namespace td

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <functional>
 #include <utility>
 
@@ -19,14 +18,35 @@ constexpr std::array<char16_t, 32> kHighControls = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-constexpr std::array<char16_t, 256> makeCodePage() {
+// ISO-8859-1: every byte is the code point of its value.
+constexpr std::array<char16_t, 256> makeLatin1() {
   std::array<char16_t, 256> table{};
   for (int c = 0; c < 256; ++c) table[c] = static_cast<char16_t>(c);
+  return table;
+}
+
+constexpr std::array<char16_t, 256> kLatin1 = makeLatin1();
+
+constexpr std::array<char16_t, 256> makeCodePage() {
+  std::array<char16_t, 256> table = makeLatin1();
   for (int c = 0; c < 32; ++c) table[128 + c] = kHighControls[c];
   return table;
 }
 
 constexpr std::array<char16_t, 256> kCodePage = makeCodePage();
+
+// Appends 8-bit text as UTF-8, each byte through the table; runs of ASCII are copied whole.
+void appendCodePageToUtf8(std::string& out, std::string_view text,
+                          const std::array<char16_t, 256>& table) {
+  while (!text.empty()) {
+    const std::size_t ascii = utf8::asciiPrefixLength(text);
+    out.append(text.data(), ascii);
+    text.remove_prefix(ascii);
+    if (text.empty()) break;
+    utf8::appendCodePoint(out, table[static_cast<unsigned char>(text.front())]);
+    text.remove_prefix(1);
+  }
+}
 
 struct ReverseEntry {
   char16_t codePoint;
@@ -59,19 +79,6 @@ constexpr std::array<bool, 256> makeIdentityLow() {
 
 constexpr std::array<bool, 256> kIdentityLow = makeIdentityLow();
 
-// Length of the run of ASCII bytes at the start of [p, end), eight bytes per step.
-std::size_t asciiPrefix(const unsigned char* p, const unsigned char* end) {
-  const unsigned char* start = p;
-  while (end - p >= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, p, 8);
-    if ((word & 0x8080808080808080ull) != 0) break;
-    p += 8;
-  }
-  while (p < end && *p < 0x80) ++p;
-  return static_cast<std::size_t>(p - start);
-}
-
 }  // namespace
 
 char16_t ansiToUnicode(unsigned char c) {
@@ -92,38 +99,31 @@ char unicodeToAnsi(std::uint32_t codePoint, char replacement) {
   return replacement;
 }
 
+void appendAnsiToUtf8(std::string& out, std::string_view text) {
+  appendCodePageToUtf8(out, text, kCodePage);
+}
+
+void appendLatin1ToUtf8(std::string& out, std::string_view text) {
+  appendCodePageToUtf8(out, text, kLatin1);
+}
+
 std::string AnsiToUtf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (char c : text) {
-    const char16_t cp = kCodePage[static_cast<unsigned char>(c)];
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
+  appendAnsiToUtf8(out, text);
   return out;
 }
 
 void appendUtf8ToAnsi(std::string& out, std::string_view text, char replacement) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const auto* end = p + text.size();
-  while (p < end) {
-    const std::size_t ascii = asciiPrefix(p, end);
-    out.append(reinterpret_cast<const char*>(p), ascii);
-    p += ascii;
-    if (p == end) break;
-    const utf8::Decoded sequence = utf8::decodeFront(
-        std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(end - p)));
+  while (!text.empty()) {
+    const std::size_t ascii = utf8::asciiPrefixLength(text);
+    out.append(text.data(), ascii);
+    text.remove_prefix(ascii);
+    if (text.empty()) break;
+    const utf8::Decoded sequence = utf8::decodeFront(text);
     out += sequence.codePoint == utf8::kInvalid ? replacement
                                                 : unicodeToAnsi(sequence.codePoint, replacement);
-    p += sequence.length;
+    text.remove_prefix(sequence.length);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <new>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "platform/ascii.h"
 #include "platform/exception.h"
 #include "platform/file_stream.h"
+#include "platform/utf8.h"
 #include "xml/char_class.h"
 #include "xml/char_conversion.h"
 
@@ -21,7 +23,6 @@ using namespace xml_detail;
 
 namespace {
 
-constexpr char kReplacement = '\xBF';  // inverted question mark
 constexpr std::string_view kUtf8 = "UTF-8";
 // The buffer size is a 32-bit count that includes the terminator.
 constexpr std::int64_t kMaxTextSize = std::numeric_limits<std::int32_t>::max() - 1;
@@ -66,9 +67,43 @@ CharReference parseCharReference(std::string_view digits) {
   return result;
 }
 
-// One 8-bit character for a code: itself up to 255, else through the code page.
-char charForCode(std::uint32_t code) {
-  return code <= 255 ? static_cast<char>(code) : unicodeToAnsi(code, kReplacement);
+// XML 1.0's Char production: a reference to anything else (C0 controls other than tab, line
+// feed and carriage return, surrogates, U+FFFE, U+FFFF, beyond U+10FFFF) stands for no
+// character, and gives U+FFFD. Other non-characters such as U+FDD0 are legal and kept.
+bool isXmlChar(std::uint32_t code) {
+  if (code < 0x20) return code == 0x09 || code == 0x0A || code == 0x0D;
+  if (code < 0xD800) return true;
+  if (code < 0xE000) return false;
+  if (code < 0x10000) return code != 0xFFFE && code != 0xFFFF;
+  return code <= 0x10FFFF;
+}
+
+// The UTF-8 text of a referenced character.
+void appendReferenced(std::string& out, std::uint32_t code) {
+  utf8::appendCodePoint(out, isXmlChar(code) ? code : utf8::kReplacementCharacter);
+}
+
+enum class EncodingKind { Utf8, Latin1, Windows1252, Ascii, Unsupported };
+
+// The encoding names a document may declare, as the IANA registry lists them (upper case).
+EncodingKind encodingKind(std::string_view name) {
+  const auto is = [name](std::initializer_list<std::string_view> names) {
+    for (std::string_view candidate : names) {
+      if (ascii::equalsIgnoringCase(name, candidate)) return true;
+    }
+    return false;
+  };
+  if (name.empty() || is({"UTF-8", "UTF8"})) return EncodingKind::Utf8;
+  if (is({"ISO-8859-1", "ISO8859-1", "ISO_8859-1", "ISO_8859-1:1987", "LATIN1", "LATIN-1", "L1",
+          "ISO-IR-100", "IBM819", "CP819", "CSISOLATIN1"})) {
+    return EncodingKind::Latin1;
+  }
+  if (is({"WINDOWS-1252", "CP1252", "CSWINDOWS1252"})) return EncodingKind::Windows1252;
+  if (is({"US-ASCII", "ASCII", "ANSI_X3.4-1968", "ISO646-US", "US", "IBM367", "CP367", "CSASCII",
+          "ISO-IR-6"})) {
+    return EncodingKind::Ascii;
+  }
+  return EncodingKind::Unsupported;
 }
 
 std::optional<char> predefinedEntity(std::string_view name) {
@@ -120,6 +155,7 @@ void TXmlParser::Clear() {
   dtdTexts_.clear();
   peFloor_ = 0;
   entityBytes_ = 0;
+  decodingKnown_ = false;
   // The positions pointed into the text just dropped.
   PartStart = nullptr;
   PartEnd = nullptr;
@@ -371,7 +407,11 @@ void TXmlParser::decodeAttributeValue(std::string& out, std::string_view raw,
     if (name[0] == '#') {
       const CharReference reference = parseCharReference(name.substr(1));
       flushRun(ampersand);
-      out += reference.code ? charForCode(*reference.code) : reference.hex ? '\0' : ' ';
+      if (reference.code) {
+        appendReferenced(out, *reference.code);
+      } else {
+        out += reference.hex ? '\0' : ' ';
+      }
     } else if (const std::optional<char> c = predefinedEntity(name)) {
       flushRun(ampersand);
       out += *c;
@@ -450,26 +490,37 @@ void TXmlParser::replaceEntities(std::string& text, bool parameterEntities,
 void TXmlParser::ReplaceCharacterEntities(std::string& text) {
   std::size_t at = text.find("&#");
   if (at == std::string::npos) return;
-  const bool utf8 = CurrentEncoding == kUtf8;
+  const Decoding decoding = currentDecoding();
   std::string out;
   std::size_t copied = 0;
   std::size_t semicolon = 0;
+  // The character in the document's encoding, or false when that has none for it.
+  const auto encode = [decoding, &out](std::uint32_t code) {
+    if (decoding == Decoding::Utf8) {
+      appendReferenced(out, code);
+      return true;
+    }
+    if (!isXmlChar(code)) return false;
+    const char c = decoding == Decoding::Windows1252 ? unicodeToAnsi(code, '\0')
+                   : code <= 0xFF                    ? static_cast<char>(code)
+                                                     : '\0';
+    if (c == '\0') return false;
+    out += c;
+    return true;
+  };
   while (at != std::string::npos) {
     if (semicolon < at + 2) semicolon = text.find(';', at + 2);
     if (semicolon == std::string::npos) break;
     const CharReference reference =
         parseCharReference(std::string_view(text).substr(at + 2, semicolon - at - 2));
     const std::uint32_t code = reference.code ? *reference.code : reference.hex ? 0 : ' ';
-    if (code == 0) {
+    const std::size_t length = out.size();
+    out.append(text, copied, at - copied);
+    if (code == 0 || !encode(code)) {
+      // Stays as written, and gives its character when the text is read.
+      out.resize(length);
       at = text.find("&#", at + 2);
       continue;
-    }
-    out.append(text, copied, at - copied);
-    const char c = charForCode(code);
-    if (utf8) {
-      out += AnsiToUtf8(std::string_view(&c, 1));
-    } else {
-      out += c;
     }
     copied = semicolon + 1;
     at = text.find("&#", copied);
@@ -533,7 +584,11 @@ const char* TXmlParser::decodeTextReference(const char* ampersand) {
   const char* after = semicolon + 1;
   if (!name.empty() && name[0] == '#') {
     const CharReference reference = parseCharReference(name.substr(1));
-    PartContent += reference.code ? charForCode(*reference.code) : ' ';
+    if (reference.code) {
+      appendReferenced(PartContent, *reference.code);
+    } else {
+      PartContent += ' ';
+    }
     return after;
   }
   if (const std::optional<char> c = predefinedEntity(name)) {
@@ -620,11 +675,47 @@ std::unique_ptr<TXmlParser> TXmlParser::LoadExternalEntity(std::string_view syst
   return entity;
 }
 
+bool TXmlParser::IsSupportedEncoding(std::string_view name) {
+  return encodingKind(name) != EncodingKind::Unsupported;
+}
+
+TXmlParser::Decoding TXmlParser::resolveDecoding() {
+  switch (encodingKind(CurrentEncoding)) {
+    case EncodingKind::Latin1:
+      decoding_ = Decoding::Latin1;
+      break;
+    case EncodingKind::Windows1252:
+      decoding_ = Decoding::Windows1252;
+      break;
+    case EncodingKind::Ascii: {
+      // A document declared ASCII that holds 8-bit bytes is mislabelled; its bytes say once
+      // for the whole document what it was written in: UTF-8 when they form it.
+      const std::string_view document(GetDocBuffer(),
+                                      static_cast<std::size_t>(docEnd() - GetDocBuffer()));
+      decoding_ = utf8::isValid(document) ? Decoding::Utf8 : Decoding::Windows1252;
+      break;
+    }
+    default:
+      decoding_ = Decoding::Utf8;
+      break;
+  }
+  decodingFor_ = CurrentEncoding;
+  decodingKnown_ = true;
+  return decoding_;
+}
+
+// Every run of text comes here: the common case, valid UTF-8, takes no further call.
 void TXmlParser::TranslateEncoding(std::string_view text, std::string& out) {
-  if (CurrentEncoding == kUtf8) {
-    appendUtf8ToAnsi(out, text, kReplacement);
+  const Decoding decoding = currentDecoding();
+  if (decoding == Decoding::Utf8) {
+    // Nearly every run is valid UTF-8 and goes over in one piece.
+    const std::size_t valid = utf8::validPrefixLength(text);
+    out.append(text.data(), valid);
+    if (valid < text.size()) utf8::appendReplacingInvalid(out, text.substr(valid));
+  } else if (decoding == Decoding::Latin1) {
+    appendLatin1ToUtf8(out, text);
   } else {
-    out.append(text);
+    appendAnsiToUtf8(out, text);
   }
 }
 

@@ -34,8 +34,8 @@ inline constexpr std::array<std::string_view, 10> CPartType_Name = {
 // true leaves one part of the document (prolog, comment, processing instruction, DOCTYPE,
 // tag, text or CDATA section) in the Part* fields, until the text ends. It builds no tree and
 // checks no nesting. It never raises on malformed input: every byte lands in some part and
-// the scan always ends. Text, CDATA and attribute values come with references replaced and,
-// in a UTF-8 document, converted to Windows-1252.
+// the scan always ends. Text, CDATA and attribute values come as UTF-8, with references
+// replaced, converted from the document's encoding (see TranslateEncoding).
 //
 // Positions point into the document text or into the text of an expanded entity; the part is
 // the characters from PartStart up to, not including, PartEnd (the last character would fall
@@ -72,10 +72,17 @@ class TXmlParser {
   virtual std::unique_ptr<TXmlParser> LoadExternalEntity(std::string_view systemId,
                                                          std::string_view publicId,
                                                          std::string_view notationId);
-  // Appends the text converted from the document's encoding: from UTF-8 (with 191 for what
-  // the code page lacks) when CurrentEncoding is "UTF-8", else unchanged. It appends rather
-  // than returns so that scanning builds no string per run of text.
+  // Appends the text converted from the document's encoding to UTF-8. UTF-8 (also when no
+  // encoding is declared) passes through; ISO-8859-1 and Windows-1252 convert by their
+  // tables; a document declared US-ASCII that holds other bytes is read as UTF-8 when all its
+  // bytes form UTF-8, else as Windows-1252, decided once for the document. An encoding
+  // IsSupportedEncoding refuses is read as UTF-8. Every invalid UTF-8 sequence becomes U+FFFD,
+  // so the output is always UTF-8. It appends rather than returns so that scanning builds no
+  // string per run of text.
   virtual void TranslateEncoding(std::string_view text, std::string& out);
+  // Whether TranslateEncoding knows the encoding name (in any letter case); an empty name is
+  // UTF-8.
+  static bool IsSupportedEncoding(std::string_view name);
   // Called for each declaration, processing instruction, comment and error of the DOCTYPE,
   // while its records are alive; does nothing here.
   virtual void DtdElementFound(const TDtdElementRec& element);
@@ -89,9 +96,10 @@ class TXmlParser {
   // "&name;" becomes the general entity's text (an external one's loaded text) with its own
   // references replaced, the five predefined names their characters; others stay.
   void ReplaceGeneralEntities(std::string& text);
-  // "&#n;" and "&#xh;" become the character, written in the document's encoding (UTF-8 when
-  // CurrentEncoding is "UTF-8") so that the text gives the same character once translated as
-  // the reference gives in content. "&#0;" stays: a zero byte would end the text.
+  // "&#n;" and "&#xh;" become the character, written in the document's encoding so that the
+  // text gives the same character once translated as the reference gives in content. A
+  // reference the encoding has no character for stays as written, and so does "&#0;": a zero
+  // byte would end the text.
   void ReplaceCharacterEntities(std::string& text);
 
   const char* Buffer = nullptr;
@@ -151,6 +159,19 @@ class TXmlParser {
   void forgetSemicolon() { semicolonFrom_ = semicolonAt_ = nullptr; }
   const char* docEnd() const;
 
+  enum class Decoding { Utf8, Latin1, Windows1252 };
+  // How the text of CurrentEncoding is read; resolved once per encoding name and document.
+  // Every run of text asks, so the answer for the name last seen is checked in line.
+  Decoding currentDecoding() {
+    if (!decodingKnown_ || decodingFor_.size() != CurrentEncoding.size()) return resolveDecoding();
+    // A few letters: compared here rather than through a call to memcmp.
+    for (std::size_t i = 0; i < decodingFor_.size(); ++i) {
+      if (decodingFor_[i] != CurrentEncoding[i]) return resolveDecoding();
+    }
+    return decoding_;
+  }
+  Decoding resolveDecoding();
+
   // The DOCTYPE side, in xml_parser_dtd.cpp. Each declaration step starts at its "<" and
   // returns where the list goes on: after its ">", or at the end of the text it ended in.
   const char* analyzeDtdElements(const char* p);
@@ -173,6 +194,9 @@ class TXmlParser {
   const char* semicolonAt_ = nullptr;
   std::size_t entityBytes_ = 0;  // entity text expanded in this scan
   std::string attrScratch_;
+  bool decodingKnown_ = false;
+  std::string decodingFor_;  // the encoding name decoding_ was resolved for
+  Decoding decoding_ = Decoding::Utf8;
   // Parameter entity texts read in place during the DOCTYPE: copies that live until the
   // DOCTYPE ends, so a declaration that replaces an entity being read frees nothing in use.
   std::deque<std::string> dtdTexts_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "http/http.h"
 #include "http/uri.h"
@@ -12,9 +13,9 @@
 #include "platform/ascii.h"
 #include "platform/errors.h"
 #include "platform/read_memory_stream.h"
+#include "platform/utf8.h"
 #include "tls/ssl_exception.h"
 #include "tls/ssl_io_handler.h"
-#include "xml/char_conversion.h"
 #include "xmlrpc/rpc_error.h"
 #include "xmlrpc/xmlrpc_common.h"
 
@@ -82,9 +83,16 @@ std::string TRpcCaller::Post(const std::string& request, bool repeatable) {
   // The clock runs from here, so that the lookup and the connect count too.
   const TIdDeadline deadline = TIdDeadline::After(CallTimeout > 0 ? CallTimeout : -1);
   const std::string url = Url();
-  // The document declares no encoding, which XML reads as UTF-8: send it so. ASCII text,
-  // every key-service call among it, stays byte for byte what it was.
-  const std::string body = AnsiToUtf8(request);
+  // The document declares no encoding, which XML reads as UTF-8, and the caller's text is
+  // UTF-8: it goes out as it is, unless it is not UTF-8 at all.
+  if (const std::size_t valid = utf8::validPrefixLength(request); valid < request.size()) {
+    const std::size_t shown = std::min<std::size_t>(valid, 40);
+    std::string before = request.substr(valid - shown, shown);
+    while (!before.empty() && !utf8::isValid(before)) before.erase(0, 1);
+    throw EXmlRpcError("The call is not sent: its text is not valid UTF-8 at byte " +
+                       std::to_string(valid) + " of the request, after \"" + before + "\"");
+  }
+  const std::string& body = request;
   TIdReadMemoryStream source(body.data(), body.size());
   const std::string key = connectionKey();
   TIdCallAbort* const abort = TIdCallAbort::Current();

@@ -23,7 +23,21 @@ bool isBlank(std::string_view text) {
 }
 
 // A reply that cannot stand for the values it claims to hold; Parse makes it error 601.
-struct UnusableReply {};
+struct UnusableReply {
+  std::string message{kInvalidPayload};
+};
+
+// Names the declared encoding in an error; the name comes from the server, so only printable
+// ASCII of it is shown, and not much of it.
+UnusableReply unsupportedEncoding(std::string_view name) {
+  constexpr std::size_t kShown = 40;
+  std::string shown;
+  for (char c : name.substr(0, kShown)) shown += c > ' ' && c < '\x7F' ? c : '?';
+  if (name.size() > kShown) shown += "...";
+  return {"The xml-rpc server's reply is written in the encoding \"" + shown +
+          "\", which this client does not read (it reads UTF-8, ISO-8859-1, Windows-1252 and "
+          "US-ASCII)"};
+}
 
 // What one value takes in the model beyond its text: the item with its allocation and its
 // slot in the container's list (with the room a growing list keeps spare), a nested array
@@ -123,7 +137,7 @@ void TRpcClientParser::Parse(const std::string& text) {
     Scanner->Clear();
     reset();
   });
-  // A reply without a prolog is not converted, whatever the previous reply declared.
+  // A reply without a prolog is UTF-8, whatever the previous reply declared.
   Scanner->CurrentEncoding.clear();
   Scanner->SetBuffer(text.c_str());
   Scanner->StartScan();
@@ -150,6 +164,11 @@ void TRpcClientParser::Parse(const std::string& text) {
           EndTag(tag);
           break;
         }
+        case ptXmlProlog:
+          if (!TXmlParser::IsSupportedEncoding(Scanner->CurrentEncoding)) {
+            throw unsupportedEncoding(Scanner->Encoding);
+          }
+          break;
         case ptContent:
         case ptCData:
           trackRoot(Scanner->PartType, Tag::None);
@@ -161,8 +180,8 @@ void TRpcClientParser::Parse(const std::string& text) {
     }
     // A body cut off anywhere, even between two values, has not closed its root.
     if (!ValueStack.empty() || root_ != Root::Closed) throw UnusableReply{};
-  } catch (const UnusableReply&) {
-    result_->SetError(601, kInvalidPayload);
+  } catch (const UnusableReply& unusable) {
+    result_->SetError(601, unusable.message);
   }
 }
 

@@ -16,7 +16,7 @@ TRpcStruct::~TRpcStruct() {
 
 int TRpcStruct::find(std::string_view key) const {
   for (std::size_t i = 0; i < keys_.size(); ++i) {
-    if (sameText1252(keys_[i], key)) return static_cast<int>(i);
+    if (sameTextIgnoringCase(keys_[i], key)) return static_cast<int>(i);
   }
   return -1;
 }

@@ -9,7 +9,7 @@
 namespace td {
 
 // An XML-RPC struct: members in insertion order, keys stored as given, duplicates kept,
-// lookups matching letters of either case (ASCII and the Windows-1252 letter pairs).
+// lookups matching letters of either case (Unicode simple case folding).
 class TRpcStruct : public IRpcStruct, public RpcContainer {
  public:
   TRpcStruct() = default;

@@ -158,7 +158,7 @@ TEST(ConfigurationDisplay, CataloguesSetCaptionsInDocumentOrder) {
   EXPECT_EQ(display.featureRow(FeatureList::NonTryout, 31).caption, "G31");
 
   TRpcStruct coded;
-  coded.AddItem("a", "\x80 and caf\xE9 \x93q\x94");
+  coded.AddItem("a", "\xE2\x82\xAC and caf\xC3\xA9 \xE2\x80\x9Cq\xE2\x80\x9D");
   coded.AddItem("b", "");
   display.setFeatureCaptions(coded, FeatureList::NonTryout);
   EXPECT_EQ(display.featureRow(FeatureList::NonTryout, 0).caption,

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "net/host_name.h"
+
 namespace td {
 namespace {
 
@@ -46,14 +48,21 @@ void setProxy(TRPCClient& client) {
 TEST(ApplyProxySettings, WritesOnlyWhatTheTicksAllow) {
   TRPCClient client;
   setProxy(client);
-  applyProxySettings({true, "proxy.example", "3128", true, "anna", "s€cret"}, client);
+  // Credentials go out as UTF-8; a name in Unicode in its ASCII form.
+  applyProxySettings({true, "proxy.example", "3128", true, "J\u00fcrgen", "s\u20accret"}, client);
   EXPECT_EQ(client.getProxyName(), "proxy.example");
   EXPECT_EQ(client.getProxyPort(), 3128);
   EXPECT_TRUE(client.getProxyBasicAuthEnabled());
-  EXPECT_EQ(client.getProxyBasicAuthUserName(), "anna");
+  EXPECT_EQ(client.getProxyBasicAuthUserName(), "J\xC3\xBCrgen");
   EXPECT_EQ(client.getProxyBasicAuthPassword(),
-            "s\x80"
-            "cret");  // the code page's euro
+            "s\xE2\x82\xAC"
+            "cret");
+  applyProxySettings({true, "schl\u00fcssel.example", "3128", false, "", ""}, client);
+  EXPECT_EQ(client.getProxyName(), "xn--schlssel-95a.example");
+  // A name with no ASCII form is refused before anything is written.
+  EXPECT_THROW(applyProxySettings({true, "\u2603.example", "1", false, "", ""}, client),
+               EIdHostName);
+  EXPECT_EQ(client.getProxyName(), "xn--schlssel-95a.example");
 
   // Authorization ticked without a proxy sends no credentials; text in the edits is ignored.
   applyProxySettings({false, "proxy.example", "3128", true, "anna", "pw"}, client);

@@ -40,6 +40,10 @@ TEST(ServiceUrl, SplitsHostPortEndPointAndScheme) {
       {"http://[::1]:8080/RPC2", "::1", 8080, "/RPC2", false},
       {"https://[2001:db8::1]", "2001:db8::1", 443, kDefault, true},
       {"http://[::ffff:10.1.2.3]?q", "::ffff:10.1.2.3", 80, "/?q", false},
+      // A host typed in Unicode goes out in its ASCII form.
+      {"https://schl\xC3\xBCssel.example/", "xn--schlssel-95a.example", 443, "/", true},
+      {"http://SCHL\xC3\x9CSSEL.example:8080", "xn--schlssel-95a.example", 8080, kDefault, false},
+      {"http://\xE6\x97\xA5\xE6\x9C\xAC.example/x", "xn--wgv71a.example", 80, "/x", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);
@@ -56,7 +60,7 @@ TEST(ServiceUrl, RefusesWithTheReason) {
   const struct {
     const char* url;
     ServiceUrlFault fault;
-    const char* portText;
+    const char* detail;  // the port's text, or why a host name has no ASCII form
   } cases[] = {
       {"http://ho st/", BlankOrControl, ""},
       {"http://host/a\r\nX: y", BlankOrControl, ""},
@@ -90,6 +94,16 @@ TEST(ServiceUrl, RefusesWithTheReason) {
       {"http://::1:80/", NoHost, ""},
       {"http://[::1]:", Port, ""},
       {"http://[::1]:65536/", Port, "65536"},
+      // A snowman makes no IDNA 2008 label, and neither does a bidi override.
+      {"http://\xE2\x98\x83.example/", HostName,
+       "The host name \"\xE2\x98\x83.example\" has no international (IDNA 2008) form: string "
+       "contains a disallowed character"},
+      {"http://a\xE2\x80\xAE"
+       "b/",
+       HostName,
+       "The host name \"a\xE2\x80\xAE"
+       "b\" has no international (IDNA 2008) form: string contains a disallowed character"},
+      {"http://schl\xFCssel/", HostName, "The host name \"schl\xFCssel\" is not valid UTF-8 text"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);
@@ -98,7 +112,7 @@ TEST(ServiceUrl, RefusesWithTheReason) {
       ADD_FAILURE() << "accepted";
     } catch (const EServiceUrl& error) {
       EXPECT_EQ(error.fault(), c.fault);
-      EXPECT_EQ(error.portText(), c.portText);
+      EXPECT_EQ(c.fault == HostName ? error.hostNameFault() : error.portText(), c.detail);
     }
   }
 }

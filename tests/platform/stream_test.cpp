@@ -100,13 +100,31 @@ TEST_F(FileStreamTest, ReadsFilesThatReportNoSize) {
   EXPECT_NE(status.find("Name:"), std::string::npos);
 }
 
-TEST(Text, FoldsWindows1252LettersOnly) {
-  EXPECT_TRUE(sameText1252("FAULTSTRING", "faultString"));
-  EXPECT_TRUE(sameText1252("\xC4rger\x8A", "\xE4rger\x9A"));  // Ärger + S caron
-  EXPECT_TRUE(sameText1252("\x9F", "\xFF"));
-  EXPECT_FALSE(sameText1252("\xD7", "\xF7"));  // multiplication and division signs differ
-  EXPECT_FALSE(sameText1252("key", "keys"));
-  EXPECT_FALSE(sameText1252("I", "\xFD"));  // no dotless-i folding whatever the locale
+TEST(Text, FoldsEveryScriptTheSameInEveryLocale) {
+  struct Case {
+    std::string_view a;
+    std::string_view b;
+    bool same;
+  } cases[] = {
+      {"FAULTSTRING", "faultString", true},
+      {"\xC3\x84RGER", "\xC3\xA4rger", true},  // ÄRGER
+      {"\xCE\xA3\xCE\x9F\xCE\xA6\xCE\x8A\xCE\x91", "\xCF\x83\xCE\xBF\xCF\x86\xCE\xAF\xCE\xB1",
+       true},                          // ΣΟΦΊΑ
+      {"\xCF\x82", "\xCE\xA3", true},  // final sigma folds like sigma
+      {"\xD0\x9A\xD0\x9B\xD0\xAE\xD0\xA7", "\xD0\xBA\xD0\xBB\xD1\x8E\xD1\x87", true},  // КЛЮЧ
+      {"\xE2\x84\xAA", "k", true},      // the Kelvin sign folds to k
+      {"\xC3\x97", "\xC3\xB7", false},  // multiplication and division signs differ
+      {"key", "keys", false},
+      {"I", "\xC4\xB1", false},  // no dotless-i folding whatever the locale
+      {"\xC4\xB0", "i", false},
+      {"\xFF", "\xFF", true},  // bytes that are not UTF-8 match themselves
+      {"\xC3", "\xC3\xA4", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.a)));
+    EXPECT_EQ(sameTextIgnoringCase(c.a, c.b), c.same);
+    EXPECT_EQ(sameTextIgnoringCase(c.b, c.a), c.same);
+  }
 }
 
 TEST(ReadMemoryStream, ReadsCallerMemoryAndNeverWrites) {

@@ -167,6 +167,15 @@ bool accepts(int port) {
   return connected;
 }
 
+// Whether a server just started accepts connections on the port within 10 seconds.
+bool acceptsSoon(int port) {
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    if (accepts(port)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
 }  // namespace
 
 TinyProxy::TinyProxy(const std::string& user, const std::string& password)
@@ -184,14 +193,19 @@ TinyProxy::TinyProxy(const std::string& user, const std::string& password)
   if (!written) throw std::runtime_error("cannot write tinyproxy's configuration");
   process_ = std::make_unique<ChildProcess>(
       std::vector<std::string>{"tinyproxy", "-d", "-c", pattern}, std::vector<std::string>{}, true);
-  bool listening = false;
-  for (int attempt = 0; attempt < 200 && !listening; ++attempt) {
-    listening = accepts(port_);
-    if (!listening) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  const bool listening = acceptsSoon(port_);
   // Read at start-up; the file is not needed any more.
   ::unlink(pattern);
   if (!listening) throw std::runtime_error("tinyproxy did not start: " + process_->readAll(100));
+}
+
+PhpServer::PhpServer(const std::string& script) : port_(freeLoopbackPort()) {
+  process_ = std::make_unique<ChildProcess>(
+      std::vector<std::string>{"php", "-S", "127.0.0.1:" + std::to_string(port_), script},
+      std::vector<std::string>{}, true);
+  if (!acceptsSoon(port_)) {
+    throw std::runtime_error("PHP's web server did not start: " + process_->readAll(100));
+  }
 }
 
 std::string sourcePath(const std::string& relative) {

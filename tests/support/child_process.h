@@ -66,6 +66,18 @@ class TinyProxy {
   std::unique_ptr<ChildProcess> process_;
 };
 
+// PHP's built-in web server on 127.0.0.1 running one script, waited for until it accepts
+// connections. Throws std::runtime_error when it does not come up.
+class PhpServer {
+ public:
+  explicit PhpServer(const std::string& script);
+  int port() const { return port_; }
+
+ private:
+  int port_ = 0;
+  std::unique_ptr<ChildProcess> process_;
+};
+
 // Where the project's sources are, for scripts and data files the tests run.
 std::string sourcePath(const std::string& relative);
 

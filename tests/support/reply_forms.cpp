@@ -8,8 +8,8 @@
 #include <stdexcept>
 
 #include "codec/base64.h"
+#include "platform/utf8.h"
 #include "support/child_process.h"
-#include "xml/char_conversion.h"
 #include "xmlrpc/rpc_array.h"
 #include "xmlrpc/rpc_struct.h"
 #include "xmlrpc/xmlrpc_common.h"
@@ -83,10 +83,9 @@ std::string hex(const std::string& bytes) {
 
 Json pictureOfItem(const IRpcCustomItem& item) {
   switch (item.GetDataType()) {
-    // The value model holds text in the Windows-1252 code page; the table's text stays
-    // within it, so converting back gives exactly the text Python read.
+    // Text is UTF-8 on both sides and compared exactly.
     case dtString:
-      return Json::array({"string", AnsiToUtf8(item.GetAsString())});
+      return Json::array({"string", item.GetAsString()});
     case dtInteger:
       return Json::array({"int", item.GetAsInteger()});
     case dtFloat:
@@ -103,7 +102,7 @@ Json pictureOfItem(const IRpcCustomItem& item) {
       Json members = Json::array();
       const RpcStructPtr value = item.GetAsStruct();
       for (int i = 0; i < value->Count(); ++i) {
-        members.push_back(Json::array({AnsiToUtf8(value->GetKeyList()[static_cast<std::size_t>(i)]),
+        members.push_back(Json::array({value->GetKeyList()[static_cast<std::size_t>(i)],
                                        pictureOfItem(*value->GetItems(i))}));
       }
       return Json::array({"struct", members});
@@ -147,6 +146,33 @@ Json pictureOfJson(const nlohmann::ordered_json& value) {
     members.push_back(Json::array({key, pictureOfJson(item)}));
   }
   return Json::array({"struct", members});
+}
+
+// Characters from every plane, as text and as references, in member names and values; a
+// struct member per plane. Each plane's first assigned-looking position, a middle one and its
+// last character before the two non-characters that end every plane (which XML excludes).
+std::string everyPlane() {
+  std::string members;
+  for (char32_t plane = 0; plane <= 16; ++plane) {
+    std::string text;
+    std::string references;
+    for (const char32_t offset : {char32_t{0xA0}, char32_t{0x4E2D}, char32_t{0xFFFD}}) {
+      const char32_t codePoint = plane * 0x10000 + offset;
+      utf8::appendCodePoint(text, codePoint);
+      char reference[16];
+      std::snprintf(reference, sizeof reference, "&#x%X;", static_cast<unsigned>(codePoint));
+      references += reference;
+    }
+    members += member("plane " + std::to_string(plane) + " " + text,
+                      "<value><string>" + text + " " + references + "</string></value>");
+  }
+  // The non-character U+FDD0 is XML text and kept; so are C1 controls and bidi overrides.
+  members += member("kept", "<value>\xEF\xB7\x90 &#xFDD0; \xC2\x85 \xE2\x80\xAE &#x2067;</value>");
+  return reply(structOf(members));
+}
+
+Json stringPicture(const std::string& text) {
+  return Json::array({"string", text});
 }
 
 }  // namespace
@@ -203,6 +229,30 @@ std::vector<ReplyDocument> replyForms() {
        "      <string>caf&#233; &#8364; &#60;&#38;&#62;</string>\n     </value>\n    </member>\n"
        "    <member>\n     <name>e</name>\n     <value>\n      <string/>\n     </value>\n"
        "    </member>\n   </struct>\n  </value>\n </param>\n</params>\n</methodResponse>\n"});
+  documents.push_back({"characters from every plane", everyPlane()});
+  documents.push_back(
+      {"Windows-1252 reply",
+       "<?xml version=\"1.0\" encoding=\"windows-1252\"?><methodResponse><params><param>"
+       "<value>\x80 \x93quoted\x94 caf\xE9 &#x1F600;</value></param></params></methodResponse>"});
+  // Python refuses what follows; the client reads it as documented.
+  const std::string fffd = "\xEF\xBF\xBD";
+  documents.push_back(
+      {"invalid UTF-8, one U+FFFD per maximal subpart",
+       reply("<value><struct>" +
+             member("k\xC3", "<value>a\xF0\x9F\x98 b\xED\xA0\x80 c\xC0\xAF</value>") +
+             "</struct></value>"),
+       Json::array({"struct", Json::array({Json::array(
+                                  {"k" + fffd, stringPicture("a" + fffd + " b" + fffd + fffd +
+                                                             fffd + " c" + fffd + fffd)})})})});
+  documents.push_back({"references to no XML character",
+                       reply("<value>&#xD800;&#xFFFE;&#x110000;&#1;|&#x10FFFF;</value>"),
+                       stringPicture(fffd + fffd + fffd + fffd + "|\xF4\x8F\xBF\xBF")});
+  documents.push_back(
+      {"UTF-8 declared US-ASCII, as RPC::XML echoes it",
+       "<?xml version=\"1.0\" encoding=\"us-ascii\"?><methodResponse><params><param><value>"
+       "<string>\xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80</string></value></param></params>"
+       "</methodResponse>",
+       stringPicture("\xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80")});
   return documents;
 }
 
@@ -215,6 +265,13 @@ std::vector<LoopbackServer::Script> replyFormScripts(const std::vector<ReplyDocu
                                 std::to_string(document.body.size()) + "\r\n\r\n" + document.body));
   }
   return scripts;
+}
+
+nlohmann::json expectedReading(const ReplyDocument& document, const nlohmann::json& python) {
+  if (document.documented.is_null()) return python;
+  // Python refuses the document; the client's reading is the documented one.
+  if (python != Json::array({"unusable"})) return Json::array({"python read it", python});
+  return document.documented;
 }
 
 std::vector<nlohmann::json> pythonReadings(const std::vector<ReplyDocument>& documents) {
@@ -238,7 +295,7 @@ std::vector<nlohmann::json> pythonReadings(const std::vector<ReplyDocument>& doc
 
 nlohmann::json pictureOf(const IRpcResult& result) {
   if (result.IsError()) {
-    return faultPicture(result.GetErrorCode(), AnsiToUtf8(result.GetErrorMsg()));
+    return faultPicture(result.GetErrorCode(), result.GetErrorMsg());
   }
   return pictureOfItem(result);
 }

@@ -21,6 +21,9 @@ namespace {
 // The URL rules themselves are tested with the parser in http; here tdrpc's own default path
 // and wording.
 TEST(TdrpcUrl, DefaultPathAndMessages) {
+  EXPECT_EQ(parseServiceUrl("http://schl\xC3\xBCssel.example/").host, "xn--schlssel-95a.example");
+  EXPECT_EQ(parseHostPort("schl\xC3\xBCssel.example:3128").host, "xn--schlssel-95a.example");
+  EXPECT_THROW(parseHostPort("\xE2\x98\x83.example:3128"), UsageError);
   const ServiceUrl url = parseServiceUrl("https://h:8443");
   EXPECT_EQ(url.host, "h");
   EXPECT_EQ(url.port, 8443);
@@ -38,6 +41,9 @@ TEST(TdrpcUrl, DefaultPathAndMessages) {
       {"http://h:-1/", "bad port \"-1\" in http://h:-1/"},
       {"http://h:1:2", "bad port \"1:2\" in http://h:1:2"},
       {"http://[h]/", "the URL \"http://[h]/\" has no IPv6 address in its brackets"},
+      {"http://\xE2\x98\x83/",
+       "The host name \"\xE2\x98\x83\" has no international (IDNA 2008) form: string contains a "
+       "disallowed character"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);
@@ -94,10 +100,12 @@ TEST(TdrpcProxy, HostAndPortWithIPv6InBrackets) {
 
 TEST(TdrpcParameters, TypesAndTheirErrors) {
   TRPCClient client;
-  for (const char* good : {"i/42", "i/-2147483648", "s/caf\xC3\xA9 \xE2\x82\xAC", "b/t", "b/f",
-                           "d/2.5", "d/1e-3", "t/20240131T08:05:09", "6/TWFu", "6/",
-                           "j/[1, 2.5, \"x\", true, {\"a\": {\"base64\": \"TQ==\"}}]",
-                           "j/{\"when\": {\"dateTime.iso8601\": \"20240131T08:05:09\"}}"}) {
+  for (const char* good :
+       {"i/42", "i/-2147483648", "s/caf\xC3\xA9 \xE2\x82\xAC \xCE\xA9 \xF0\x9F\x98\x80", "b/t",
+        "b/f", "j/{\"\xCE\xA9\": \"\xE6\x97\xA5\xE6\x9C\xAC\"}", "d/2.5", "d/1e-3",
+        "t/20240131T08:05:09", "6/TWFu", "6/",
+        "j/[1, 2.5, \"x\", true, {\"a\": {\"base64\": \"TQ==\"}}]",
+        "j/{\"when\": {\"dateTime.iso8601\": \"20240131T08:05:09\"}}"}) {
     SCOPED_TRACE(good);
     EXPECT_NO_THROW(addParameter(client, good));
   }
@@ -112,8 +120,8 @@ TEST(TdrpcParameters, TypesAndTheirErrors) {
                           "t/20240231T00:00:00",
                           "6/TWF",
                           "6/TW=u",
-                          "s/\xE2\x98\x83",
                           "s/\xC3",
+                          "s/\xED\xA0\x80",
                           "j/null",
                           "j/[1, null]",
                           "j/{bad",
@@ -137,7 +145,7 @@ TEST(TdrpcOutput, JsonKeepsDocumentOrderAndTypes) {
   inner->AddItem(2.5);
   inner->AddItemBase64Raw("TQ==");
   auto value = std::make_shared<TRpcStruct>();
-  value->AddItem("zeta", "caf\xE9 \x80");
+  value->AddItem("zeta", "caf\xC3\xA9 \xE2\x82\xAC");
   value->AddItem("alpha", RpcArrayPtr(inner));
   value->AddItem("flag", false);
   value->AddItemDateTime("when", 45322.5);
@@ -167,28 +175,52 @@ std::string textOf(const IRpcCustomItem& value) {
   return out.str();
 }
 
-TEST(TdrpcOutput, JsonKeysEscapesAndLongTexts) {
+TEST(TdrpcOutput, JsonKeysAndEscapes) {
   auto value = std::make_shared<TRpcStruct>();
   value->AddItem("k", 1);
   value->AddItem("k", 2);
   value->AddItem("K", 3);
   value->AddItem("text", "line\nbreak \"q\" \\ tab\t \x01");
-  value->AddItemBase64Raw("bad", "T\xE9");  // no base64, but still text to print
-  // Longer than a piece of output, with characters that take two bytes in UTF-8.
-  const std::string accents(70000, '\xE9');
-  value->AddItem("long", accents);
+  value->AddItemBase64Raw("bad", "T\xE9");  // no base64 and no UTF-8, but still text to print
   TRpcResult result;
   result.SetAsStruct(value);
-  std::string utf8Accents;
-  for (std::size_t i = 0; i < accents.size(); ++i) utf8Accents += "\xC3\xA9";
   EXPECT_EQ(jsonOf(result),
             "{\"k\":1,\"K\":3,\"text\":\"line\\nbreak \\\"q\\\" \\\\ tab\\t \\u0001\","
-            "\"bad\":{\"base64\":\"T\xC3\xA9\"},\"long\":\"" +
-                utf8Accents + "\"}");
+            "\"bad\":{\"base64\":\"T\xEF\xBF\xBD\"}}");
   EXPECT_EQ(textOf(result),
-            "k: 1\nk: 2\nK: 3\ntext: line\nbreak \"q\" \\ tab\t \x01\n"
-            "bad: (base64) T\xC3\xA9\nlong: " +
-                utf8Accents + "\n");
+            "k: 1\nk: 2\nK: 3\ntext: line\nbreak \"q\" \\ tab\t \\u0001\n"
+            "bad: (base64) T\xEF\xBF\xBD\n");
+}
+
+// A server's text must not drive the terminal: controls other than line feed and tab, and
+// the bidirectional overrides and isolates, show escaped in both forms; right-to-left text
+// and other characters stay as they are.
+TEST(TdrpcOutput, WhatDrivesATerminalShowsEscaped) {
+  TRpcResult result;
+  result.SetAsRawString(
+      "\x1B[2J\r\x7F \xC2\x9B \xE2\x80\xAA\xE2\x80\xAE \xE2\x81\xA6\xE2\x81\xA9 "
+      "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 \xE2\x80\x8F\xE2\x80\xAF\xE2\x81\xAA");
+  const std::string shown =
+      "\\u001b[2J\\u000d\\u007f \\u009b \\u202a\\u202e \\u2066\\u2069 "
+      "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 \xE2\x80\x8F\xE2\x80\xAF\xE2\x81\xAA";
+  EXPECT_EQ(textOf(result), shown + "\n");
+  EXPECT_EQ(jsonOf(result), "\"" + shown + "\"");
+}
+
+// Text goes out in pieces; a character across a piece boundary comes out whole.
+TEST(TdrpcOutput, CharactersAcrossPieceBoundariesStayWhole) {
+  const std::string emoji = "\xF0\x9F\x98\x80";
+  for (std::size_t before = kOutputPiece - 4; before <= kOutputPiece; ++before) {
+    SCOPED_TRACE(before);
+    std::string text = std::string(before, 'a') + emoji;
+    for (int i = 0; i < 40000; ++i) text += "\xC3\xA9";
+    auto value = std::make_shared<TRpcStruct>();
+    value->AddItem("long", text);
+    TRpcResult result;
+    result.SetAsStruct(value);
+    EXPECT_EQ(jsonOf(result), "{\"long\":\"" + text + "\"}");
+    EXPECT_EQ(textOf(result), "long: " + text + "\n");
+  }
 }
 
 // Past kMaxIndentDepth levels the text stops indenting and names the depth instead; neither
@@ -269,6 +301,32 @@ TEST(TdrpcProgram, ExitStatusesAgainstTheKeyService) {
   }
 }
 
+// Text in any script goes to Python's server and comes back unchanged, in both forms; so does
+// a JSON member name.
+TEST(TdrpcProgram, UnicodeTextBothWays) {
+  const std::string text =
+      "caf\xC3\xA9 \xE2\x82\xAC \xCE\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80";
+  test::ReadyServer echo({"python3", test::sourcePath("tests/support/echo_server.py")});
+  const std::string url = "http://127.0.0.1:" + std::to_string(echo.port()) + "/RPC2";
+  const struct {
+    std::vector<std::string> arguments;
+    std::string printed;
+  } cases[] = {
+      {{url, "echo", "s/" + text}, text + "\n"},
+      {{"--json", url, "echo", "s/" + text}, "\"" + text + "\"\n"},
+      {{"--json", url, "echo", "j/{\"" + text + "\": \"" + text + "\"}"},
+       "{\"" + text + "\":\"" + text + "\"}\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> argv{TDRPC_BINARY};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    test::ChildProcess tdrpc(argv, {}, true);
+    const std::string output = tdrpc.readAll(20000);
+    EXPECT_EQ(tdrpc.wait(20000), 0) << output;
+    EXPECT_EQ(output, c.printed);
+  }
+}
+
 TEST(TdrpcProgram, IPv6ServiceUrl) {
   if (!test::ipv6LoopbackAvailable()) GTEST_SKIP() << "this machine has no IPv6 loopback (::1)";
   test::ReadyServer echo({"python3", test::sourcePath("tests/support/echo_server.py"), "::1"});
@@ -311,7 +369,8 @@ TEST(TdrpcProgram, ReplyFormsPrintAsPythonReadsThem) {
     test::ChildProcess tdrpc({TDRPC_BINARY, "--json", url, "m"}, {}, true);
     const std::string output = tdrpc.readAll(20000);
     const int status = tdrpc.wait(20000);
-    EXPECT_EQ(test::pictureOfTdrpc(output, status).dump(), expected[i].dump());
+    EXPECT_EQ(test::pictureOfTdrpc(output, status).dump(),
+              test::expectedReading(documents[i], expected[i]).dump());
   }
 }
 

@@ -33,13 +33,13 @@ TEST(Utf8ToAnsi, DecodesSequencesAndReplacesWhatIsMalformed) {
       {"\xE2\x82"
        "A\xC3(",
        "\xBF"
-       "A\xBF("},                                        // a lead byte never swallows ASCII
-      {"\xC0\xBC\xC0\x80\xE0\x80\xBC", "\xBF\xBF\xBF"},  // overlong "<" and NUL
-      {"\xED\xA0\x80", "\xBF"},                          // a surrogate
+       "A\xBF("},                                               // a lead byte never swallows ASCII
+      {"\xC0\xBC\xC0\x80\xE0\x80\xBC", std::string(7, kRepl)},  // overlong "<" and NUL
+      {"\xED\xA0\x80", "\xBF\xBF\xBF"},                         // a surrogate
       {"\xFF"
        "a\xFE\x80\x80",
        "\xBF"
-       "a\xBF"},
+       "a\xBF\xBF\xBF"},
       {std::string("a\0b", 3), std::string("a\0b", 3)},
   };
   for (const Case& c : cases) {

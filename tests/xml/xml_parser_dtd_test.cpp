@@ -403,9 +403,11 @@ TEST(XmlParserDtd, CharacterReferencesInEntityValuesReadAsInContent) {
     const char* prolog;
     std::string content;
   } cases[] = {
-      {"<?xml version='1.0' encoding='UTF-8'?>", std::string("caf\xE9 caf\xE9 \x80 < \xBF") + '\0'},
+      {"<?xml version='1.0' encoding='UTF-8'?>",
+       "caf\xC3\xA9 caf\xC3\xA9 \xE2\x82\xAC < \xF0\x90\x80\x80\xEF\xBF\xBD"},
+      // What ISO-8859-1 has no byte for stays a reference in the value, and is read as one.
       {"<?xml version='1.0' encoding='ISO-8859-1'?>",
-       std::string("caf\xE9 caf\xC3\xA9 \x80 < \xBF") + '\0'},
+       "caf\xC3\xA9 caf\xC3\x83\xC2\xA9 \xE2\x82\xAC < \xF0\x90\x80\x80\xEF\xBF\xBD"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.prolog);
@@ -435,7 +437,7 @@ TEST(XmlParserDtd, ReplaceFunctions) {
        "GH<&#65;&none;&amp;"},
       // A zero byte would end the text: "&#0;" stays for the place the text is used.
       {&TXmlParser::ReplaceCharacterEntities, "&#65;&#x42;&#;&#xZZ;&#0;&#256;&#",
-       "AB &#xZZ;&#0;\xBF&#"},
+       "AB &#xZZ;&#0;\xC4\x80&#"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);

@@ -184,10 +184,13 @@ TEST(XmlParser, ReferencesInContent) {
   } cases[] = {
       {"&lt;&#65;&#x42;&quot;&apos;&gt;&amp;", "<AB\"'>&"},
       {"&#xZZ;|&#;|&#x;|&#-1;|&#6 5;", " | | | | "},
-      {"&#233;", "\xE9"},
-      {"&#8364;&#x2122;", "\x80\x99"},                // beyond 255: through the code page
-      {"&#256;&#99999999999999999999;", "\xBF\xBF"},  // no such character; no overflow
-      {"&#0;", std::string(1, '\0')},
+      {"&#233;&#8364;&#x2122;", "\xC3\xA9\xE2\x82\xAC\xE2\x84\xA2"},
+      {"&#x1F600;&#x10FFFF;", "\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF"},  // supplementary planes
+      {"&#xFDD0;&#9;&#xD;", "\xEF\xB7\x90\t\r"},  // non-characters and blanks are XML text
+      // No XML character: a surrogate, U+FFFE, U+FFFF, beyond U+10FFFF (no overflow either),
+      // C0 controls; each gives U+FFFD.
+      {"&#xD800;&#xFFFE;&#xFFFF;&#x110000;&#99999999999999999999;&#0;&#27;",
+       "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
       {"&nbsp;&;", "nbsp"},
       {"a & b", "a  b"},  // no ";" anywhere after the "&": the "&" goes
       {"a &amp;lt; b", "a &lt; b"},
@@ -210,7 +213,7 @@ TEST(XmlParser, ReferencesAndWhiteSpaceInAttributes) {
       {"a&lt;b&#65;&#x42;", "a<bAB"},
       {"&nbsp;&;&#;&#x;x&", std::string("&nbsp;&; ") + '\0' + "x&"},
       {"&amp;#65;", "&#65;"},  // what a reference produced is not read again
-      {"&#8364;", "\x80"},
+      {"&#8364;&#x1F600;&#1;", "\xE2\x82\xAC\xF0\x9F\x98\x80\xEF\xBF\xBD"},
       {"a\tb\r\n c", "a b   c"},  // every white-space character becomes a space, unpacked
       {"&#10;", " "},
   };
@@ -254,34 +257,59 @@ TEST(XmlParser, NormalizeTrimsAndPacksText) {
   EXPECT_EQ(parser.SourceName, "<MEM>");
 }
 
+// Every text comes out as UTF-8, whatever the document was written in.
 TEST(XmlParser, EncodingDecidesConversion) {
-  const std::string body = "<a t='caf\xC3\xA9 &#233;'>caf\xC3\xA9 \xE2\x82\xAC &#233;</a>";
+  const std::string utf8Body = "<a t='caf\xC3\xA9 &#8364;'>caf\xC3\xA9 \xE2\x82\xAC &#937;</a>";
+  const std::string latinBody = "<a t='caf\xE9 &#8364;'>caf\xE9 \x80 &#937;</a>";
+  const std::string utf8Text = "caf\xC3\xA9 \xE2\x82\xAC \xCE\xA9";
+  const std::string utf8Attribute = "caf\xC3\xA9 \xE2\x82\xAC";
   struct Case {
     std::string prolog;
+    std::string body;
     std::string text;
     std::string attribute;
-    std::string encoding;
   } cases[] = {
-      {"<?xml version='1.0' encoding='UTF-8'?>", "caf\xE9 \x80 \xE9", "caf\xE9 \xE9", "UTF-8"},
-      {"<?xml version='1.0' encoding='utf-8'?>", "caf\xE9 \x80 \xE9", "caf\xE9 \xE9", "UTF-8"},
-      {"<?xml version='1.0'?>", "caf\xE9 \x80 \xE9", "caf\xE9 \xE9", "UTF-8"},
-      {"", "caf\xC3\xA9 \xE2\x82\xAC \xE9", "caf\xC3\xA9 \xE9", ""},
-      {"<?xml version='1.0' encoding='iso-8859-1'?>", "caf\xC3\xA9 \xE2\x82\xAC \xE9",
-       "caf\xC3\xA9 \xE9", "ISO-8859-1"},
+      {"<?xml version='1.0' encoding='UTF-8'?>", utf8Body, utf8Text, utf8Attribute},
+      {"<?xml version='1.0' encoding='utf8'?>", utf8Body, utf8Text, utf8Attribute},
+      {"<?xml version='1.0'?>", utf8Body, utf8Text, utf8Attribute},
+      {"", utf8Body, utf8Text, utf8Attribute},
+      // ISO-8859-1 byte for byte: 0x80 is the control U+0080, not the euro sign.
+      {"<?xml version='1.0' encoding='iso-8859-1'?>", latinBody, "caf\xC3\xA9 \xC2\x80 \xCE\xA9",
+       utf8Attribute},
+      {"<?xml version='1.0' encoding='windows-1252'?>", latinBody, utf8Text, utf8Attribute},
+      // Declared ASCII but not: its bytes decide, once for the whole document.
+      {"<?xml version='1.0' encoding='US-ASCII'?>", utf8Body, utf8Text, utf8Attribute},
+      {"<?xml version='1.0' encoding='us-ascii'?>", latinBody, utf8Text, utf8Attribute},
+      // An encoding the scanner does not read is taken as UTF-8, its invalid bytes replaced.
+      {"<?xml version='1.0' encoding='EBCDIC-US'?>", latinBody,
+       "caf\xEF\xBF\xBD \xEF\xBF\xBD \xCE\xA9", "caf\xEF\xBF\xBD \xE2\x82\xAC"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.prolog);
+    SCOPED_TRACE(c.prolog + c.body);
     TXmlParser parser;
-    const std::string doc = c.prolog + body + "<![CDATA[\xC3\xA9]]>";
+    const std::size_t textStart = c.body.find('>') + 1;
+    const std::string cdata = c.body.substr(textStart, c.body.find(" &#937;") - textStart);
+    const std::string doc = c.prolog + c.body + "<![CDATA[" + cdata + "]]>";
     parser.SetBuffer(doc.c_str());
     const auto parts = scanAll(parser);
     ASSERT_GE(parts.size(), 4u);
     const std::size_t tag = c.prolog.empty() ? 0 : 1;
     EXPECT_EQ(parts[tag].attributes, "t=" + c.attribute + ";");
     EXPECT_EQ(parts[tag + 1].content, c.text);
-    EXPECT_EQ(parts.back().content, c.encoding == "UTF-8" ? "\xE9" : "\xC3\xA9");
-    EXPECT_EQ(parser.CurrentEncoding, c.encoding);
+    EXPECT_EQ(parts.back().content, c.text.substr(0, c.text.rfind(' ')));
   }
+  EXPECT_TRUE(TXmlParser::IsSupportedEncoding("latin1"));
+  EXPECT_TRUE(TXmlParser::IsSupportedEncoding(""));
+  EXPECT_FALSE(TXmlParser::IsSupportedEncoding("UTF-16"));
+}
+
+// Invalid UTF-8 costs one U+FFFD per maximal subpart, and nothing around it is lost.
+TEST(XmlParser, InvalidSequencesAreReplacedAndTheRestKept) {
+  const auto parts = scan("<a v='x\xC0\xAFy'>caf\xC3 \xF0\x9F\x98<b/>\xED\xA0\x80 end</a>", false);
+  ASSERT_EQ(parts.size(), 5u);
+  EXPECT_EQ(parts[0].attributes, "v=x\xEF\xBF\xBD\xEF\xBF\xBDy;");
+  EXPECT_EQ(parts[1].content, "caf\xEF\xBF\xBD \xEF\xBF\xBD");
+  EXPECT_EQ(parts[3].content, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD end");
 }
 
 TEST(XmlParser, UnterminatedConstructsRunToTheEnd) {

@@ -99,7 +99,7 @@ TEST(XmlScanner, DeliversEveryPartInDocumentOrder) {
       "comment <!-- c -->",
       "pi t| k='v'| k=v",
       "start a n=d",
-      "content x\xE9",
+      "content x\xC3\xA9",
       "empty b",
       "cdata <c>",
       "end a",

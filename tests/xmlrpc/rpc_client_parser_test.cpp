@@ -291,25 +291,54 @@ TEST(RpcClientParser, MalformedRepliesRaiseClearly) {
   EXPECT_EQ(describe(*parser.RpcResult()), "{k=\"v\"}");
 }
 
+// Each reply's text, fault strings and member names alike, comes out as UTF-8, whatever the
+// previous reply declared.
 TEST(RpcClientParser, EncodingOfEachReply) {
-  const std::string body =
-      "<methodResponse><params><param><value>caf\xC3\xA9 &#8364;</value></param></params>"
-      "</methodResponse>";
+  const auto body = [](std::string_view text) {
+    return "<methodResponse><params><param><value><struct><member><name>" + std::string(text) +
+           "</name><value>" + std::string(text) +
+           " &#x1F600;</value></member></struct></value></param></params></methodResponse>";
+  };
+  const std::string utf8 = "caf\xC3\xA9 \xE2\x82\xAC";
   TRpcClientParser parser;
   struct Case {
     std::string prolog;
-    std::string expected;
+    std::string text;
   } cases[] = {
-      {"<?xml version='1.0' encoding='UTF-8'?>", "caf\xE9 \x80"},
-      {"<?xml version='1.0'?>", "caf\xE9 \x80"},
-      {"<?xml version='1.0' encoding='ISO-8859-1'?>", "caf\xC3\xA9 \x80"},
-      {"<!-- xml -->", "caf\xC3\xA9 \x80"},  // no prolog: nothing converted, even after UTF-8
+      {"<?xml version='1.0' encoding='UTF-8'?>", utf8},
+      {"<?xml version='1.0'?>", utf8},
+      {"<?xml version='1.0' encoding='ISO-8859-1'?>", "caf\xE9 &#8364;"},
+      {"<?xml version='1.0' encoding='Windows-1252'?>", "caf\xE9 \x80"},
+      {"<?xml version='1.0' encoding='us-ascii'?>", utf8},  // RPC::XML echoing UTF-8
+      {"<?xml version='1.0' encoding='us-ascii'?>", "caf\xE9 \x80"},
+      {"<!-- xml -->", utf8},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.prolog);
-    parser.Parse(c.prolog + body);
-    EXPECT_EQ(parser.RpcResult()->GetAsString(), c.expected);
+    SCOPED_TRACE(c.prolog + c.text);
+    parser.Parse(c.prolog + body(c.text));
+    const RpcStructPtr members = parser.RpcResult()->GetAsStruct();
+    ASSERT_EQ(members->Count(), 1);
+    EXPECT_EQ(members->GetKeyList()[0], utf8);
+    EXPECT_EQ(members->GetItems(0)->GetAsString(), utf8 + " \xF0\x9F\x98\x80");
   }
+  parser.Parse(
+      "<?xml version='1.0' encoding='ISO-8859-1'?><methodResponse><fault><value><struct>"
+      "<member><name>faultCode</name><value><int>4</int></value></member><member><name>"
+      "faultString</name><value>Schl\xFCssel &#937;</value></member></struct></value></fault>"
+      "</methodResponse>");
+  EXPECT_EQ(parser.RpcResult()->GetErrorMsg(), "Schl\xC3\xBCssel \xCE\xA9");
+}
+
+TEST(RpcClientParser, UnsupportedEncodingIsNamed) {
+  TRpcClientParser parser;
+  parser.Parse(
+      "<?xml version='1.0' encoding='UTF-16'?><methodResponse><params><param><value>"
+      "x</value></param></params></methodResponse>");
+  EXPECT_EQ(parser.RpcResult()->GetErrorCode(), 601);
+  EXPECT_NE(parser.RpcResult()->GetErrorMsg().find("\"UTF-16\""), std::string::npos);
+  // The name is the server's: only printable ASCII of it is shown.
+  parser.Parse("<?xml version='1.0' encoding='x\x1B[2J'?><methodResponse/>");
+  EXPECT_NE(parser.RpcResult()->GetErrorMsg().find("\"x?[2J\""), std::string::npos);
 }
 
 // A reply names a local file as an external entity: its text must never reach the result.

@@ -68,9 +68,9 @@ TEST_F(KeyServiceCalls, RecordAndCataloguesArriveAsStructs) {
   ASSERT_FALSE(call("td.getTryoutFeaturesList"));
   RpcStructPtr tryout = client_.getResultAsStruct();
   ASSERT_EQ(tryout->Count(), 10);
-  EXPECT_EQ(tryout->GetItems(2)->GetAsString(), "Caf\xE9 layouts");
+  EXPECT_EQ(tryout->GetItems(2)->GetAsString(), "Caf\xC3\xA9 layouts");
   EXPECT_EQ(tryout->GetItems(4)->GetAsString(), "");  // an empty caption is kept in its place
-  EXPECT_EQ(tryout->GetItems(8)->GetAsString(), "\x80 currency pack");
+  EXPECT_EQ(tryout->GetItems(8)->GetAsString(), "\xE2\x82\xAC currency pack");
 
   ASSERT_FALSE(call("td.getNonTryoutFeaturesList"));
   EXPECT_EQ(client_.getResultAsStruct()->Count(), 34);
@@ -173,8 +173,7 @@ TEST_F(EchoCalls, ScalarsComeBackUnchanged) {
   const DateTime when = encodeDate(2024, 1, 31) + encodeTime(8, 5, 9, 0);
   client_.addParamDateTime(when);
   EXPECT_EQ(echo()->GetAsDateTime(), when);
-  // Text in the code page travels as UTF-8 and comes back in the code page.
-  const std::string text = "caf\xE9 \x80 <tag> & \"quotes\" 'apostrophe'";
+  const std::string text = "caf\xC3\xA9 \xE2\x82\xAC <tag> & \"quotes\" 'apostrophe'";
   client_.addParam(text);
   EXPECT_EQ(echo()->GetAsString(), text);
 }
@@ -190,14 +189,14 @@ TEST_F(EchoCalls, LargeAndNestedValues) {
   inner->AddItem(2);
   auto value = std::make_shared<TRpcStruct>();
   value->AddItem("list", RpcArrayPtr(inner));
-  value->AddItem("n\xE4me", true);
+  value->AddItem("n\xC3\xA4me", true);
   auto outer = std::make_shared<TRpcArray>();
   outer->AddItem(RpcStructPtr(value));
   client_.addParam(RpcArrayPtr(outer));
   const RpcArrayPtr back = echo()->GetAsArray();
   const RpcStructPtr member = back->GetItems(0)->GetAsStruct();
   EXPECT_EQ(member->GetKeys("list")->GetAsArray()->GetItems(0)->GetAsString(), "x");
-  EXPECT_TRUE(member->GetKeys("N\xC4ME")->GetAsBoolean());
+  EXPECT_TRUE(member->GetKeys("N\xC3\x84ME")->GetAsBoolean());
 
   auto many = std::make_shared<TRpcArray>();
   for (int i = 0; i < 10000; ++i) many->AddItem(i);
@@ -279,7 +278,7 @@ class CallerEdges : public testing::Test {
   }
   bool callOnce(const LoopbackServer& server) {
     client_.setHostPort(server.port());
-    client_.addParam("caf\xE9");
+    client_.addParam("caf\xC3\xA9");
     client_.setMethodName("m");
     return client_.Execute();
   }
@@ -313,6 +312,39 @@ TEST_F(CallerEdges, RequestGoesOutAsUtf8) {
   EXPECT_NE(sent.find("<value><string>caf\xC3\xA9</string></value>"), std::string::npos);
   const std::size_t body = sent.find("\r\n\r\n") + 4;
   EXPECT_NE(sent.find("Content-Length: " + std::to_string(sent.size() - body)), std::string::npos);
+}
+
+// Text that is not UTF-8 would reach the server as something else: the call is refused
+// before it connects.
+TEST_F(CallerEdges, TextThatIsNotUtf8IsRefusedUnsent) {
+  LoopbackServer server(Script().expect("</methodCall>\r\n\r\n").send("HTTP/1.0 200 OK\r\n\r\n"));
+  client_.setHostPort(server.port());
+  client_.addParam(
+      "Stra\xDF"
+      "e");
+  client_.setMethodName("m");
+  try {
+    client_.Execute();
+    FAIL() << "sent";
+  } catch (const EXmlRpcError& error) {
+    EXPECT_NE(error.message().find("not valid UTF-8"), std::string::npos) << error.message();
+    EXPECT_NE(error.message().find("<string>Stra\""), std::string::npos) << error.message();
+  }
+  EXPECT_EQ(server.acceptedCount(), 0u);
+}
+
+TEST_F(CallerEdges, CredentialsGoOutAsUtf8) {
+  LoopbackServer server(
+      Script()
+          .expect("</methodCall>")
+          .send("HTTP/1.0 200 OK\r\n\r\n<?xml version='1.0'?><methodResponse><params><param><value>"
+                "<i4>1</i4></value></param></params></methodResponse>"));
+  client_.setBasicAuthEnabled(true);
+  client_.setBasicAuthUserName("J\xC3\xBCrgen");
+  client_.setBasicAuthPassword("\xCF\x80\xE2\x82\xAC");
+  EXPECT_FALSE(callOnce(server)) << client_.getErrorMessage();
+  EXPECT_NE(server.received().find("Authorization: Basic SsO8cmdlbjrPgOKCrA==\r\n"),
+            std::string::npos);
 }
 
 // The server read the call, so it may have run it: the timeout says so.

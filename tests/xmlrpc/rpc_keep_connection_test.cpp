@@ -56,7 +56,7 @@ class KeptConnections : public testing::Test {
   // The integer the call returned.
   int call(int port, std::string_view method = "m") {
     client_.setHostPort(port);
-    client_.addParam("caf\xE9");
+    client_.addParam("caf\xC3\xA9");
     client_.setMethodName(method);
     EXPECT_FALSE(client_.Execute()) << client_.getErrorMessage();
     return client_.getResult()->GetAsInteger();

@@ -28,40 +28,21 @@ class PhpPeer : public testing::Test {
         << "php is missing; scripts/install-deps.sh installs php-cli and php8.2-xmlrpc";
     ASSERT_NE(modules.find("xmlrpc"), std::string::npos)
         << "PHP's xmlrpc extension is missing; scripts/install-deps.sh installs php8.2-xmlrpc";
-    port_ = test::HeldPort(0, false).port();
-    server_ = std::make_unique<test::ChildProcess>(
-        std::vector<std::string>{"php", "-S", "127.0.0.1:" + std::to_string(port_),
-                                 test::sourcePath("tests/support/php_server.php")},
-        std::vector<std::string>{}, true);
-    for (int attempt = 0; attempt < 200; ++attempt) {  // up to 10 s
-      TIdTCPClient probe;
-      probe.SetHost("127.0.0.1");
-      probe.SetPort(port_);
-      try {
-        probe.Connect(1000);
-        probe.Disconnect();
-        return;
-      } catch (const EIdException&) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      }
-    }
-    FAIL() << "PHP's web server did not start: " << server_->readAll(100);
+    server_ = std::make_unique<test::PhpServer>(test::sourcePath("tests/support/php_server.php"));
   }
   static void TearDownTestSuite() { server_.reset(); }
 
   void SetUp() override {
     client_.setHostName("127.0.0.1");
-    client_.setHostPort(port_);
+    client_.setHostPort(server_->port());
     client_.setReadTimeout(20000);
   }
 
-  static int port_;
-  static std::unique_ptr<test::ChildProcess> server_;
+  static std::unique_ptr<test::PhpServer> server_;
   TRPCClient client_;
 };
 
-int PhpPeer::port_ = 0;
-std::unique_ptr<test::ChildProcess> PhpPeer::server_;
+std::unique_ptr<test::PhpServer> PhpPeer::server_;
 
 // The record as the server holds it; only UTF-8 output can carry the euro sign.
 std::string expectedRecord(const std::string& currency) {
@@ -91,7 +72,7 @@ TEST_F(PhpPeer, RecordsAndFaultsInBothOutputForms) {
     client_.setMethodName("fault");
     ASSERT_TRUE(client_.Execute());
     EXPECT_EQ(client_.getResult()->GetErrorCode(), 4);
-    EXPECT_EQ(client_.getErrorMessage(), "Key 4 withdrawn \xE9");
+    EXPECT_EQ(client_.getErrorMessage(), "Key 4 withdrawn \xC3\xA9");
   }
 }
 
@@ -100,7 +81,7 @@ TEST_F(PhpPeer, EmptyValuesTravelBothWays) {
   client_.setEndPoint("/RPC2?output=utf-8");
   auto list = std::make_shared<TRpcArray>();
   list->AddItem("");
-  list->AddItem("caf\xE9 \x80");
+  list->AddItem("caf\xC3\xA9 \xE2\x82\xAC");
   list->AddItemBase64Raw("");
   list->AddItem(RpcArrayPtr(std::make_shared<TRpcArray>()));
   list->AddItem("");

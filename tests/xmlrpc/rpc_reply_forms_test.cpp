@@ -27,6 +27,7 @@ TEST(ReplyForms, ReadAsPythonReadsThem) {
   TRpcClientParser parser;  // one parser for all, as a caller reuses it
   for (std::size_t i = 0; i < documents.size(); ++i) {
     SCOPED_TRACE(documents[i].name + "\n" + documents[i].body);
+    const nlohmann::json want = test::expectedReading(documents[i], expected[i]);
     nlohmann::json parsed;
     try {
       parser.Parse(documents[i].body);
@@ -34,7 +35,7 @@ TEST(ReplyForms, ReadAsPythonReadsThem) {
     } catch (const Exception& error) {
       parsed = nlohmann::json::array({"raised", error.what()});
     }
-    EXPECT_EQ(parsed.dump(), expected[i].dump());
+    EXPECT_EQ(parsed.dump(), want.dump());
 
     client.setMethodName("m");
     nlohmann::json called;
@@ -44,7 +45,7 @@ TEST(ReplyForms, ReadAsPythonReadsThem) {
     } catch (const Exception& error) {
       called = nlohmann::json::array({"raised", error.what()});
     }
-    EXPECT_EQ(called.dump(), expected[i].dump());
+    EXPECT_EQ(called.dump(), want.dump());
   }
 }
 

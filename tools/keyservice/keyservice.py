@@ -80,7 +80,8 @@ class Handler(SimpleXMLRPCRequestHandler):
         if not header.startswith("Basic "):
             return False
         try:
-            user, _, password = base64.b64decode(header[6:]).decode("latin-1").partition(":")
+            # RFC 7617's charset: the credentials are UTF-8.
+            user, _, password = base64.b64decode(header[6:]).decode("utf-8").partition(":")
         except ValueError:
             return False
         credentials = self.server.credentials

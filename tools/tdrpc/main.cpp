@@ -3,13 +3,11 @@
 #include <cstdlib>
 #include <iostream>
 #include <new>
-#include <nlohmann/json.hpp>
 
 #include "tdrpc/tdrpc_arguments.h"
 #include "tdrpc/tdrpc_hints.h"
 #include "tdrpc/tdrpc_output.h"
 #include "tdrpc/tdrpc_trace.h"
-#include "xml/char_conversion.h"
 #include "xmlrpc/rpc_client.h"
 #include "xmlrpc/rpc_error.h"
 
@@ -31,7 +29,9 @@ TYPE/VALUE:
   j/JSON       array -> array, object -> struct (key order kept), integer -> int,
                number with fraction or exponent -> double, string, true/false,
                {"base64":"..."} -> base64, {"dateTime.iso8601":"..."} -> dateTime
-Text is taken as UTF-8 and sent in the Windows-1252 code page.
+Text is UTF-8: arguments, JSON and output alike. A host name in Unicode is converted to
+its ASCII form (IDNA 2008). In the readable output, control characters other than line feed
+and tab, and the bidirectional overrides, are shown escaped as \u001b.
 
 Over https the server's certificate chain and name are checked against the system's trust
 store, or against --cacert FILE alone; --insecure switches the check off (anyone in the middle
@@ -98,8 +98,8 @@ void configure(td::TRPCClient& client, Options& options, CLI::App& app) {
   if (app.count("--password") == 0) options.password = fromEnvironment("TDRPC_PASSWORD");
   if (app.count("--user") > 0) {
     client.setBasicAuthEnabled(true);
-    client.setBasicAuthUserName(td::tdrpc::utf8ToCodePage(options.user, "--user"));
-    client.setBasicAuthPassword(td::tdrpc::utf8ToCodePage(options.password, "--password"));
+    client.setBasicAuthUserName(td::tdrpc::checkedUtf8(options.user, "--user"));
+    client.setBasicAuthPassword(td::tdrpc::checkedUtf8(options.password, "--password"));
   } else if (app.count("--password") > 0) {
     throw UsageError("--password needs --user");
   }
@@ -113,10 +113,9 @@ void configure(td::TRPCClient& client, Options& options, CLI::App& app) {
     client.setProxyPort(proxy.port);
     if (app.count("--proxy-user") > 0) {
       client.setProxyBasicAuthEnabled(true);
-      client.setProxyBasicAuthUserName(
-          td::tdrpc::utf8ToCodePage(options.proxyUser, "--proxy-user"));
+      client.setProxyBasicAuthUserName(td::tdrpc::checkedUtf8(options.proxyUser, "--proxy-user"));
       client.setProxyBasicAuthPassword(
-          td::tdrpc::utf8ToCodePage(options.proxyPassword, "--proxy-password"));
+          td::tdrpc::checkedUtf8(options.proxyPassword, "--proxy-password"));
     }
   } else if (app.count("--proxy-user") > 0 || app.count("--proxy-password") > 0) {
     throw UsageError("--proxy-user and --proxy-password need --proxy");
@@ -195,12 +194,15 @@ int main(int argc, char** argv) {
     trace.flush();
     const td::RpcResultPtr result = client.getResult();
     if (failed) {
-      const std::string text = td::AnsiToUtf8(result->GetErrorMsg());
+      const std::string& text = result->GetErrorMsg();
       if (options.json) {
-        nlohmann::ordered_json fault{{"faultCode", result->GetErrorCode()}, {"faultString", text}};
-        std::cout << fault.dump() << "\n";
+        std::cout << "{\"faultCode\":" << result->GetErrorCode() << ",\"faultString\":";
+        td::tdrpc::writeJsonString(std::cout, text);
+        std::cout << "}\n";
       } else {
-        std::cout << "Fault " << result->GetErrorCode() << ": " << text << "\n";
+        std::cout << "Fault " << result->GetErrorCode() << ": ";
+        td::tdrpc::writeReadable(std::cout, text);
+        std::cout << "\n";
       }
       return kFault;
     }

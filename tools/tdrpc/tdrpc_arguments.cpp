@@ -4,12 +4,12 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "net/host_name.h"
 #include "net/protocol_text.h"
 #include "net/stack.h"
 #include "platform/ascii.h"
 #include "platform/conversion.h"
 #include "platform/utf8.h"
-#include "xml/char_conversion.h"
 #include "xmlrpc/rpc_array.h"
 #include "xmlrpc/rpc_struct.h"
 #include "xmlrpc/xmlrpc_common.h"
@@ -99,7 +99,7 @@ struct JsonValue {
         return;
       case Json::value_t::string:
         container.AddItem(key...,
-                          std::string_view(utf8ToCodePage(value.get<std::string>(), parameter)));
+                          std::string_view(checkedUtf8(value.get<std::string>(), parameter)));
         return;
       case Json::value_t::array:
         container.AddItem(key..., RpcArrayPtr(array(value)));
@@ -138,7 +138,7 @@ struct JsonValue {
   std::shared_ptr<TRpcStruct> structure(const Json& value) const {
     auto result = std::make_shared<TRpcStruct>();
     for (const auto& [name, member] : value.items()) {
-      const std::string key = utf8ToCodePage(name, parameter);
+      const std::string key = checkedUtf8(name, parameter);
       add(*result, member, std::string_view(key));
     }
     return result;
@@ -176,6 +176,8 @@ ServiceUrl parseServiceUrl(std::string_view url) {
         throw UsageError(quoted + " has no host");
       case ServiceUrlFault::BadAddress:
         throw UsageError(quoted + " has no IPv6 address in its brackets");
+      case ServiceUrlFault::HostName:
+        throw UsageError(error.hostNameFault());
       case ServiceUrlFault::Port:
         break;
     }
@@ -213,27 +215,19 @@ HostPort parseHostPort(std::string_view text) {
   if (std::any_of(result.host.begin(), result.host.end(), ascii::isSpaceOrControlOrDelete)) {
     throw UsageError("the proxy host holds a blank or a control character");
   }
+  try {
+    result.host = asciiHostName(result.host);
+  } catch (const EIdHostName& error) {
+    throw UsageError(std::string("--proxy: ") + error.what());
+  }
   return result;
 }
 
-std::string utf8ToCodePage(std::string_view text, std::string_view what) {
-  std::string result;
-  result.reserve(text.size());
-  for (std::size_t at = 0; at < text.size();) {
-    const utf8::Decoded sequence = utf8::decodeFront(text.substr(at));
-    if (sequence.codePoint == utf8::kInvalid) {
-      throw UsageError("\"" + std::string(what) + "\" is not valid UTF-8 text");
-    }
-    at += sequence.length;
-    const char32_t codePoint = sequence.codePoint;
-    const char mapped = codePoint == 0 ? '\0' : unicodeToAnsi(codePoint, '\0');
-    if (codePoint != 0 && mapped == '\0') {
-      throw UsageError("\"" + std::string(what) +
-                       "\" holds a character the Windows-1252 code page has not");
-    }
-    result += mapped;
+std::string checkedUtf8(std::string_view text, std::string_view what) {
+  if (!utf8::isValid(text)) {
+    throw UsageError("\"" + std::string(what) + "\" is not valid UTF-8 text");
   }
-  return result;
+  return std::string(text);
 }
 
 bool isValidMethodName(std::string_view name) {
@@ -256,7 +250,7 @@ void addParameter(TRPCClient& client, std::string_view parameter) {
       client.addParam(parseInt(value, parameter));
       return;
     case 's':
-      client.addParam(std::string_view(utf8ToCodePage(value, parameter)));
+      client.addParam(std::string_view(checkedUtf8(value, parameter)));
       return;
     case 'b':
       if (value != "t" && value != "f") {

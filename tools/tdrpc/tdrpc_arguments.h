@@ -27,9 +27,9 @@ struct HostPort {
 // An IPv6 address without brackets is refused: its last group could be the port or not.
 HostPort parseHostPort(std::string_view text);
 
-// Command-line text is UTF-8; calls carry the 8-bit code page. Raises UsageError for text
-// that is no valid UTF-8 or holds characters the code page has not, naming `what`.
-std::string utf8ToCodePage(std::string_view text, std::string_view what);
+// Command-line text and calls are UTF-8: the text as it is, or UsageError naming `what` for
+// text that is no valid UTF-8.
+std::string checkedUtf8(std::string_view text, std::string_view what);
 
 // Letters, digits, "_", ".", ":" and "/", at least one.
 bool isValidMethodName(std::string_view name);

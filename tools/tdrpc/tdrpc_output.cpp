@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/conversion.h"
-#include "xml/char_conversion.h"
+#include "platform/utf8.h"
 #include "xmlrpc/rpc_item.h"
 #include "xmlrpc/xmlrpc_common.h"
 
@@ -16,24 +16,68 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// Text goes out in pieces of this many bytes, so a long one is never converted whole.
-constexpr std::size_t kPiece = 64 * 1024;
-
-void writeUtf8(std::ostream& out, std::string_view text) {
-  for (std::size_t at = 0; at < text.size(); at += kPiece) {
-    out << AnsiToUtf8(text.substr(at, kPiece));
+// The end of the piece of text that starts at `at`: kOutputPiece bytes on, moved back to the
+// start of the character there, so that no character is cut in two.
+std::size_t pieceEnd(std::string_view text, std::size_t at) {
+  if (text.size() - at <= kOutputPiece) return text.size();
+  std::size_t end = at + kOutputPiece;
+  for (int back = 0; back < 3 && utf8::isContinuation(static_cast<unsigned char>(text[end]));
+       ++back) {
+    --end;
   }
+  return end;
 }
 
-// A JSON string, escaped piece by piece: each piece converts to whole UTF-8 characters, so
-// the escaped pieces join into the escaping of the whole.
-void writeJsonString(std::ostream& out, std::string_view text) {
-  out << '"';
-  for (std::size_t at = 0; at < text.size(); at += kPiece) {
-    const std::string quoted = Json(AnsiToUtf8(text.substr(at, kPiece))).dump();
-    out.write(quoted.data() + 1, static_cast<std::streamsize>(quoted.size() - 2));
+// Characters a terminal acts on instead of showing: C0 and C1 controls (and DEL), and the
+// bidirectional overrides and isolates that reorder what follows them on the line.
+bool drivesTerminal(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) ||
+         (c >= 0x2066 && c <= 0x2069);
+}
+
+void appendUnicodeEscape(std::string& out, char32_t c) {
+  constexpr char kHex[] = "0123456789abcdef";
+  const char escape[] = {
+      '\\', 'u', kHex[(c >> 12) & 0xF], kHex[(c >> 8) & 0xF], kHex[(c >> 4) & 0xF], kHex[c & 0xF]};
+  out.append(escape, sizeof escape);
+}
+
+enum class Form { Readable, Json };
+
+// One piece of text as it goes out: valid UTF-8, with what drives a terminal escaped as
+// "\u001b"; in JSON also quotes and backslashes, and line feed and tab kept readable as
+// "\n" and "\t". A sequence that is not UTF-8 becomes U+FFFD.
+std::string escapedPiece(std::string_view text, Form form) {
+  std::string out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    const utf8::Decoded sequence = utf8::decodeFront(text);
+    const char32_t c = sequence.codePoint;
+    if (c == utf8::kInvalid) {
+      utf8::appendCodePoint(out, utf8::kReplacementCharacter);
+    } else if (form == Form::Json && (c == '"' || c == '\\')) {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c == '\n' || c == '\t') {
+      if (form == Form::Json) out += '\\';
+      out += form == Form::Json ? (c == '\n' ? 'n' : 't') : static_cast<char>(c);
+    } else if (drivesTerminal(c)) {
+      appendUnicodeEscape(out, c);
+    } else {
+      out.append(text.data(), sequence.length);
+    }
+    text.remove_prefix(sequence.length);
   }
-  out << '"';
+  return out;
+}
+
+void writePieces(std::ostream& out, std::string_view text, Form form) {
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = pieceEnd(text, at);
+    const std::string piece = escapedPiece(text.substr(at, end - at), form);
+    out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+    at = end;
+  }
 }
 
 // An array or struct being written, and how far.
@@ -99,14 +143,14 @@ void writeTextScalar(std::ostream& out, const IRpcCustomItem& value) {
       out << (value.GetAsBoolean() ? "true" : "false");
       break;
     case dtString:
-      writeUtf8(out, value.GetAsString());
+      writeReadable(out, value.GetAsString());
       break;
     case dtDateTime:
       out << DateTimeToISO(value.GetAsDateTime());
       break;
     case dtBase64:
       out << "(base64) ";
-      writeUtf8(out, value.GetAsBase64Raw());
+      writeReadable(out, value.GetAsBase64Raw());
       break;
     default:
       out << "(no value)";
@@ -125,6 +169,16 @@ void indent(std::ostream& out, std::size_t depth) {
 }
 
 }  // namespace
+
+void writeReadable(std::ostream& out, std::string_view text) {
+  writePieces(out, text, Form::Readable);
+}
+
+void writeJsonString(std::ostream& out, std::string_view text) {
+  out << '"';
+  writePieces(out, text, Form::Json);
+  out << '"';
+}
 
 void writeJson(std::ostream& out, const IRpcCustomItem& value) {
   if (!value.IsStruct() && !value.IsArray()) {
@@ -181,7 +235,7 @@ void writeText(std::ostream& out, const IRpcCustomItem& value) {
     const int index = open.next++;
     indent(out, path.size() - 1);
     if (open.members) {
-      writeUtf8(out, open.members->GetKeyList()[static_cast<std::size_t>(index)]);
+      writeReadable(out, open.members->GetKeyList()[static_cast<std::size_t>(index)]);
       out << ':';
     } else {
       out << '-';

@@ -119,6 +119,9 @@ class WindowServiceTest : public QObject {
         << "10" << QList<int>{4} << QList<int>{} << range(0, 9);
     QTest::newRow("blanks and plus") << 65535 << "9"
                                      << "500" << QList<int>{2} << range(0, 11) << range(0, 9);
+    QTest::newRow("international names")
+        << 21 << "9"
+        << "4" << QList<int>{0} << range(12, 21) << QList<int>{2, 8};
   }
 
   void downloadShowsTheRecord() {
@@ -148,10 +151,37 @@ class WindowServiceTest : public QObject {
     QVERIFY(window.DownloadAction()->isEnabled());
   }
 
+  // Names in many scripts, one with a four-byte character and one with a combining accent,
+  // each in the row of its bit, as the service wrote it.
+  void internationalNamesShowAsWritten() {
+    WindowUnderTest under(service_->port(), 21, true);
+    QVERIFY(under.start());
+    TForm1& window = *under.window;
+    QVERIFY(under.run([&] { window.Download(); }));
+    const QStringList names = {QString::fromUtf8("Zażółć gęślą"),
+                               QString::fromUtf8("Šablony"),
+                               QString::fromUtf8("Рабочие процессы"),
+                               QString::fromUtf8("Φόρμες"),
+                               QString::fromUtf8("バーコード"),
+                               QString::fromUtf8("文字识别"),
+                               QString::fromUtf8("التوقيعات"),
+                               QString::fromUtf8("הצפנה"),
+                               QString::fromUtf8("Compression \xF0\x9F\x93\xA6"),
+                               QString::fromUtf8("Re\xCC\x81sume\xCC\x81 builder")};
+    const QListWidget* nonTryout = window.NonTryoutListView();
+    for (int index = 0; index < names.size(); ++index) {
+      const QListWidgetItem* row = nonTryout->item(12 + index);
+      QCOMPARE(row->text(), names[index]);
+      QVERIFY(row->data(Qt::UserRole).toBool());
+    }
+    QCOMPARE(window.TryoutListView()->item(8)->text(), QString::fromUtf8("€ currency pack"));
+  }
+
   void failedDownloadKeepsWhatWasShown_data() {
     QTest::addColumn<int>("key");
     QTest::addColumn<QString>("message");
     QTest::newRow("fault") << 4 << "Key 4 has been withdrawn by the maker";
+    QTest::newRow("fault in Cyrillic") << 22 << QString::fromUtf8("Ключ 22 отозван производителем");
     QTest::newRow("Error member") << 5 << "Key 5 has expired";
     QTest::newRow("ERROR member") << 6 << "KEY 6 IS NOT REGISTERED";
     QTest::newRow("array") << 7 << "Wrong returned data format";
