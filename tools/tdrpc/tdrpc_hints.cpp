@@ -64,6 +64,8 @@ std::string socketHint(int code, const CallTarget& target) {
 
 std::string failureHint(const std::exception& error, const CallTarget& target) {
   if (const auto* reply = dynamic_cast<const EIdHTTPProtocolException*>(&error)) {
+    // The message already says which scheme was asked for; no password would help.
+    if (!reply->UnspokenSchemes().empty()) return {};
     return statusHint(reply->ReplyErrorCode(), target);
   }
   if (const auto* socket = dynamic_cast<const EIdSocketError*>(&error)) {
