@@ -240,6 +240,37 @@ TEST_F(HttpPost, TunnelThroughAProxyForHttps) {
   http_.SetIOHandler(nullptr);
 }
 
+TEST_F(HttpPost, TunnelThroughADigestProxy) {
+  LoopbackServer proxy(std::vector<Script>{
+      Script()
+          .expect("\r\n\r\n")
+          .send(reply(
+              "407 Proxy Authentication Required",
+              "Proxy-Authenticate: Digest realm=\"p\", nonce=\"n\", qop=auth, algorithm=SHA-256\r\n"
+              "Content-Length: 0\r\n",
+              "")),
+      Script()
+          .expect("\r\n\r\n")
+          .send("HTTP/1.0 200 Connection established\r\n\r\n" + ok("secret"))});
+  RecordingTlsHandler tls;
+  http_.SetIOHandler(&tls);
+  http_.ProxyParams().SetProxyServer("127.0.0.1");
+  http_.ProxyParams().SetProxyPort(proxy.port());
+  http_.ProxyParams().ProxyUsername = "pu";
+  http_.ProxyParams().ProxyPassword = "pp";
+  EXPECT_EQ(post("https://example.org/x"), "secret");
+  ASSERT_EQ(proxy.acceptedCount(), 2u);
+  const std::string sent = proxy.received(1);
+  const std::size_t inside = sent.find("POST /x");
+  ASSERT_NE(inside, std::string::npos);
+  EXPECT_EQ(sent.rfind("CONNECT example.org:443 HTTP/1.0\r\n", 0), 0u);
+  EXPECT_NE(sent.find("Proxy-Authorization: Digest username=\"pu\", realm=\"p\", "
+                      "uri=\"example.org:443\", algorithm=SHA-256"),
+            std::string::npos);
+  EXPECT_EQ(sent.find("Proxy-Authorization", inside), std::string::npos);
+  http_.SetIOHandler(nullptr);
+}
+
 TEST_F(HttpPost, TunnelToAnIPv6Origin) {
   LoopbackServer proxy(Script()
                            .expect("\r\n\r\n")
