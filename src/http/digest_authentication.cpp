@@ -89,6 +89,8 @@ int TIdDigestAuthentication::Strength(const TIdChallenge& challenge) {
   if (challenge.HasParam("qop") && !offersQopAuth(challenge)) return 0;
   const std::string algorithm =
       challenge.HasParam("algorithm") ? challenge.Param("algorithm") : std::string("MD5");
+  // The session forms hash the client nonce in, which only the qop form sends.
+  if (endsWithSess(algorithm) && !challenge.HasParam("qop")) return 0;
   for (const AlgorithmRank& rank : kAlgorithms) {
     if (TextIsSame(algorithm, rank.name)) return rank.strength;
   }

@@ -802,7 +802,10 @@ bool TIdCustomHTTP::answerChallenge(std::unique_ptr<TIdAuthentication>& authenti
     if (scheme == nullptr) return false;
     if (onSelect) onSelect(*this, scheme, challenges);
     if (scheme == nullptr) return false;
+    // The count goes on: a server that alternates between schemes cannot hold the call.
+    const int attempts = authenticator ? authenticator->Attempts : 0;
     authenticator = scheme->create();
+    authenticator->Attempts = attempts;
   }
   // Credentials given before the call answer a scheme that needs the server's challenge
   // inside the call: the server refused the request without running it. A Basic refusal of

@@ -69,6 +69,7 @@ TEST(DigestAuthentication, ChoosesTheStrongestChallengeItCanAnswer) {
       // No algorithm means MD5; no qop is the older form, still answered.
       {{"Digest realm=\"r\", nonce=\"n\""}, "MD5"},
       {{"Digest realm=\"r\", nonce=\"n\", algorithm=SHA-512-256"}, nullptr},
+      {{"Digest realm=\"r\", nonce=\"n\", algorithm=MD5-sess"}, nullptr},
       {{"Digest realm=\"r\", nonce=\"n\", qop=\"auth-int\""}, nullptr},
       {{"Digest realm=\"r\""}, nullptr},
   };

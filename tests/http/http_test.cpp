@@ -458,6 +458,23 @@ TEST_F(HttpPost, InProcessAuthRetriesUpToTheLimit) {
   }
 }
 
+TEST_F(HttpPost, AServerSwitchingSchemesCannotHoldTheCall) {
+  const auto refusal = [](const std::string& challenge) {
+    return Script().expect("<call/>").send(reply(
+        "401 Unauthorized", "WWW-Authenticate: " + challenge + "\r\nContent-Length: 0\r\n", ""));
+  };
+  std::vector<Script> scripts;
+  for (int i = 0; i < 5; ++i) {
+    scripts.push_back(refusal("Digest realm=\"k\", nonce=\"n" + std::to_string(i) + "\""));
+    scripts.push_back(refusal("Basic realm=\"k\""));
+  }
+  LoopbackServer server(scripts);
+  http_.HTTPOptions |= hoInProcessAuth;
+  http_.Request().Username = "user";
+  EXPECT_EQ(statusOf([&] { post(url(server)); }), 401);
+  EXPECT_EQ(server.acceptedCount(), 4u);  // as for one scheme: AuthRetries answers
+}
+
 TEST_F(HttpPost, ProxyChallengeIsAnErrorWithoutAHandler) {
   LoopbackServer proxy(Script().expect("<call/>").send(
       reply("407 Proxy Authentication Required",
