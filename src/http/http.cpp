@@ -779,16 +779,21 @@ bool TIdCustomHTTP::answerChallenge(std::unique_ptr<TIdAuthentication>& authenti
   std::vector<std::string> unspoken;
   for (const TIdChallenge& challenge : ParseChallenges(challenges)) {
     const TIdAuthenticationClass* candidate = FindAuthScheme(challenge.scheme);
-    if (candidate == nullptr) {
-      if (std::find(unspoken.begin(), unspoken.end(), challenge.scheme) == unspoken.end()) {
-        unspoken.push_back(challenge.scheme);
-      }
-      continue;
-    }
-    const int strength = candidate->strength ? candidate->strength(challenge) : 1;
+    const int strength = candidate == nullptr  ? 0
+                         : candidate->strength ? candidate->strength(challenge)
+                                               : 1;
     if (strength > bestStrength) {
       scheme = candidate;
       bestStrength = strength;
+    }
+    if (strength > 0) continue;
+    // A scheme spoken in a form that is not (another algorithm) is named with that form.
+    std::string name = challenge.scheme;
+    if (candidate != nullptr && challenge.HasParam("algorithm")) {
+      name += " " + challenge.Param("algorithm");
+    }
+    if (std::find(unspoken.begin(), unspoken.end(), name) == unspoken.end()) {
+      unspoken.push_back(std::move(name));
     }
   }
   if (scheme == nullptr) {

@@ -547,9 +547,10 @@ TEST_F(HttpPost, ChallengesInSchemesNotSpokenAreNamed) {
       {"401 Unauthorized", "WWW-Authenticate: Negotiate, NTLM\r\nWWW-Authenticate: Bearer\r\n",
        "HTTP/1.1 401 Unauthorized: the server asks for Negotiate, NTLM or Bearer, which this "
        "program does not speak"},
-      // A Digest challenge in a form this program cannot answer is refused as it stands.
+      // Digest with an algorithm this program does not have.
       {"401 Unauthorized", "WWW-Authenticate: Digest nonce=\"n\", algorithm=SHA-512-256\r\n",
-       "HTTP/1.1 401 Unauthorized"},
+       "HTTP/1.1 401 Unauthorized: the server asks for Digest SHA-512-256, which this program "
+       "does not speak"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
