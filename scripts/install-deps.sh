@@ -14,13 +14,13 @@ run_packages=(
   nlohmann-json3-dev libcli11-dev
   python3
 )
-# The test peers (openssl makes certificates, tinyproxy is the proxy, PHP's xmlrpc extension
-# a foreign XML-RPC server, Xvfb the display and xdotool its keyboard), the locales the
+# The test peers (openssl makes certificates, tinyproxy and squid the proxies, PHP's xmlrpc
+# extension a foreign XML-RPC server, Xvfb the display and xdotool its keyboard), the locales the
 # conversions are checked under, the validators of the installed files, clang for the fuzzers,
 # the libraries the benchmarks compare against, and the profilers their notes were made with.
 test_packages=(
   googletest libgtest-dev libgmock-dev
-  openssl tinyproxy php-cli php8.2-xmlrpc xvfb x11-utils xdotool locales-all
+  openssl tinyproxy squid php-cli php8.2-xmlrpc xvfb x11-utils xdotool locales-all
   desktop-file-utils appstream man-db
   clang libclang-rt-14-dev
   libbenchmark-dev libssl-dev libcurl4-openssl-dev libexpat1-dev libxml2-dev libxmlrpc-c++8-dev
