@@ -19,7 +19,7 @@ run_packages=(
   nlohmann-json3-dev libcli11-dev
   python3
 )
-# The test peers (openssl makes certificates, tinyproxy is the proxy, PHP's xmlrpc extension,
+# The test peers (openssl makes certificates, tinyproxy and squid the proxies, PHP's xmlrpc extension,
 # Perl's RPC::XML and Node.js (with npm's xmlrpc package) foreign XML-RPC servers, Xvfb the
 # display and xdotool its keyboard), the locales the conversions are checked under, the
 # accessibility bus with its Python reader and a window manager for the accessibility test,
@@ -27,7 +27,7 @@ run_packages=(
 # compare against, and the profilers their notes were made with.
 test_packages=(
   googletest libgtest-dev libgmock-dev
-  openssl tinyproxy php-cli php8.2-xmlrpc librpc-xml-perl nodejs
+  openssl tinyproxy squid php-cli php8.2-xmlrpc librpc-xml-perl nodejs
   xvfb x11-utils xdotool locales-all
   dbus at-spi2-core python3-pyatspi openbox
   desktop-file-utils appstream man-db

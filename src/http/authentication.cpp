@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "codec/coder3to4.h"
+#include "http/digest_authentication.h"
 #include "net/protocol_text.h"
 
 namespace td {
@@ -13,11 +14,18 @@ std::unique_ptr<TIdAuthentication> makeBasic() {
   return std::make_unique<TIdBasicAuthentication>();
 }
 
-// Starts with the one scheme this system speaks; freed at program end.
+std::unique_ptr<TIdAuthentication> makeDigest() {
+  return std::make_unique<TIdDigestAuthentication>();
+}
+
+// Starts with the schemes this system speaks; freed at program end.
 struct Registry {
   Registry() {
     entries.emplace_back("Basic", std::make_unique<TIdAuthenticationClass>(
                                       TIdAuthenticationClass{"TIdBasicAuthentication", makeBasic}));
+    entries.emplace_back(
+        "Digest", std::make_unique<TIdAuthenticationClass>(TIdAuthenticationClass{
+                      "TIdDigestAuthentication", makeDigest, &TIdDigestAuthentication::Strength}));
   }
   std::mutex lock;
   std::vector<std::pair<std::string, std::unique_ptr<TIdAuthenticationClass>>> entries;

@@ -29,6 +29,13 @@ class TIdAuthentication {
   virtual void Reset() { Attempts = 0; }
   virtual std::string AuthorizationValue() = 0;
   virtual bool KeepsConnection() const = 0;
+  // Whether the value can only be made from the server's challenge (so credentials given up
+  // front are no answer until the server has spoken).
+  virtual bool NeedsChallenge() const { return false; }
+  // The method and request target of the request about to be sent, for schemes that sign it.
+  virtual void SetTarget(std::string_view /*method*/, std::string_view /*uri*/) {}
+  // A reply that was not a challenge, with its Authentication-Info (or Proxy-) value.
+  virtual void NoteAccepted(std::string_view /*authenticationInfo*/) {}
 
   TIdAuthWhatsNext Advance() { return NextStep(); }
   std::string Username() const { return Settings.ValueOf("username"); }
@@ -62,10 +69,15 @@ class TIdBasicAuthentication : public TIdAuthentication {
   std::string Realm;
 };
 
-// A scheme in the registry: its class name and how to make one.
+struct TIdChallenge;
+
+// A scheme in the registry: its class name and how to make one; strength ranks a challenge
+// of the scheme against others offered with it (0: this scheme cannot answer it; no function:
+// 1).
 struct TIdAuthenticationClass {
   std::string className;
   std::function<std::unique_ptr<TIdAuthentication>()> create;
+  int (*strength)(const TIdChallenge&) = nullptr;
 };
 
 class EIdAlreadyRegisteredAuthenticationMethod : public EIdException {
@@ -74,8 +86,8 @@ class EIdAlreadyRegisteredAuthenticationMethod : public EIdException {
 };
 
 // The process-wide registry of schemes by name (names compare without regard to case); it
-// starts with "Basic". Raises EIdAlreadyRegisteredAuthenticationMethod for a name that is
-// there already.
+// starts with "Basic" and "Digest". Raises EIdAlreadyRegisteredAuthenticationMethod for a name that
+// is there already.
 void RegisterAuthScheme(std::string_view name, TIdAuthenticationClass authClass);
 // Null when no scheme of that name is registered.
 const TIdAuthenticationClass* FindAuthScheme(std::string_view name);

@@ -1,8 +1,10 @@
 #include "http/http.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 
+#include "http/auth_challenge.h"
 #include "net/call_abort.h"
 #include "net/net_exception.h"
 #include "net/protocol_text.h"
@@ -140,6 +142,16 @@ void TIdCustomHTTP::SetCookieManager(TIdCookieManager* manager) {
   cookieManager_ = manager;
   if (manager != nullptr) FreeNotification(manager);
 }
+
+EIdHTTPProtocolException::EIdHTTPProtocolException(int code, std::string statusLine,
+                                                   std::string body, std::string unspokenSchemes)
+    : EIdProtocolReplyError(code, unspokenSchemes.empty()
+                                      ? std::move(statusLine)
+                                      : statusLine + ": the " + (code == 407 ? "proxy" : "server") +
+                                            " asks for " + unspokenSchemes +
+                                            ", which this program does not speak"),
+      bodyText_(std::move(body)),
+      unspokenSchemes_(std::move(unspokenSchemes)) {}
 
 void TIdCustomHTTP::Notification(TIdBaseComponent* component, TIdOperation operation) {
   TIdTCPClient::Notification(component, operation);
@@ -499,6 +511,7 @@ void TIdCustomHTTP::openTunnel() {
     }
     const int code = tunnel.Response.StatusCode();
     if (code / 100 == 2) {
+      noteAccepted(connect, tunnel.Response);
       if (auto* ssl = dynamic_cast<TIdSSLIOHandlerSocketBase*>(IOHandler())) {
         ssl->SetPassThrough(false);
       }
@@ -517,6 +530,12 @@ void TIdCustomHTTP::writeRequest(TIdHTTPRequest& request, TIdURI* uri, bool toPr
   refuseInjection(request.Password, "password");
   refuseInjection(proxyParams_.ProxyUsername, "proxy user name");
   refuseInjection(proxyParams_.ProxyPassword, "proxy password");
+  // Schemes that sign the request line sign the one about to go out.
+  const std::string method = TrimText(methodWord(request.Method));
+  if (request.Authenticator) request.Authenticator->SetTarget(method, request.Url);
+  if (toProxy && proxyParams_.Authenticator) {
+    proxyParams_.Authenticator->SetTarget(method, request.Url);
+  }
   request.BuildHeaders();
   // The proxy's credentials are for the proxy: never for an origin, nor inside a tunnel.
   if (toProxy) proxyParams_.AddProxyAuthorization(request.HeaderLines);
@@ -626,6 +645,9 @@ TIdHTTPWhatsNext TIdCustomHTTP::processResponse(TIdHTTPProtocol& protocol) {
     return next;
   }
 
+  answeredUpFront_ = false;
+  unspokenSchemes_.clear();
+  noteAccepted(request, response);
   bool challengeAccepted = false;
   if (digit != 2) {
     if (code == 401) {
@@ -633,7 +655,7 @@ TIdHTTPWhatsNext TIdCustomHTTP::processResponse(TIdHTTPProtocol& protocol) {
       const int attempts = authenticator ? authenticator->Attempts : 0;
       if (attempts >= AuthRetries || !FireAuthorization(request, response)) {
         if (authenticator) authenticator->Reset();
-        raiseReplyError(response);
+        raiseReplyError(response, unspokenSchemes_);
       }
       challengeAccepted = true;
     } else if (code == 407) {
@@ -645,7 +667,7 @@ TIdHTTPWhatsNext TIdCustomHTTP::processResponse(TIdHTTPProtocol& protocol) {
           proxyParams_.ProxyUsername.clear();
           proxyParams_.ProxyPassword.clear();
         }
-        raiseReplyError(response);
+        raiseReplyError(response, unspokenSchemes_);
       }
       challengeAccepted = true;
     } else {
@@ -654,7 +676,7 @@ TIdHTTPWhatsNext TIdCustomHTTP::processResponse(TIdHTTPProtocol& protocol) {
   }
 
   if (!ConnectionOpen()) return challengeAccepted ? nxRetry : nxUndefined;
-  if (challengeAccepted && (HTTPOptions & hoInProcessAuth) != 0) {
+  if (challengeAccepted && ((HTTPOptions & hoInProcessAuth) != 0 || answeredUpFront_)) {
     discardBody(response);
     return nxAuthRetry;
   }
@@ -685,12 +707,13 @@ void TIdCustomHTTP::discardBody(TIdHTTPResponse& response) {
   readBodyWithin(response, unused, kDiscardTimeout);
 }
 
-void TIdCustomHTTP::raiseReplyError(TIdHTTPResponse& response) {
+void TIdCustomHTTP::raiseReplyError(TIdHTTPResponse& response, std::string unspokenSchemes) {
   BoundedSink body(kMaxBodyTextBytes);
   readBodyWithin(response, body, ErrorBodyTimeout);
   // What follows a 101 is another protocol, never a reply.
   if (response.StatusCode() / 100 == 1) Disconnect();
-  throw EIdHTTPProtocolException(response.StatusCode(), response.StatusLine, body.kept());
+  throw EIdHTTPProtocolException(response.StatusCode(), response.StatusLine, body.kept(),
+                                 std::move(unspokenSchemes));
 }
 
 bool TIdCustomHTTP::hasNoBody(const TIdHTTPResponse& response) {
@@ -778,24 +801,68 @@ bool TIdCustomHTTP::FireProxyAuthorization(TIdHTTPRequest&, TIdHTTPResponse& res
                          proxyParams_.BasicAuthentication);
 }
 
+void TIdCustomHTTP::noteAccepted(TIdHTTPRequest& request, TIdHTTPResponse& response) {
+  const int code = response.StatusCode();
+  if (code != 401 && request.Authenticator) {
+    request.Authenticator->NoteAccepted(response.HeaderLines.ValueOf("Authentication-Info"));
+  }
+  if (code != 407 && proxyParams_.Authenticator) {
+    proxyParams_.Authenticator->NoteAccepted(
+        response.HeaderLines.ValueOf("Proxy-Authentication-Info"));
+  }
+}
+
 bool TIdCustomHTTP::answerChallenge(std::unique_ptr<TIdAuthentication>& authenticator,
                                     const TIdHeaderList& challenges,
                                     const TIdOnSelectAuthorization& onSelect,
                                     const TIdOnAuthorization& onAuthorization,
                                     std::string& username, std::string& password,
                                     bool& basicAuthentication) {
-  if (!authenticator) {
-    const TIdAuthenticationClass* scheme = nullptr;
-    for (const std::string& line : challenges.Lines()) {
-      scheme = FindAuthScheme(line.substr(0, line.find(' ')));
-      if (scheme != nullptr) break;
+  // The strongest scheme this program speaks among all the challenges, wherever they stand.
+  const TIdAuthenticationClass* scheme = nullptr;
+  int bestStrength = 0;
+  std::vector<std::string> unspoken;
+  for (const TIdChallenge& challenge : ParseChallenges(challenges)) {
+    const TIdAuthenticationClass* candidate = FindAuthScheme(challenge.scheme);
+    const int strength = candidate == nullptr  ? 0
+                         : candidate->strength ? candidate->strength(challenge)
+                                               : 1;
+    if (strength > bestStrength) {
+      scheme = candidate;
+      bestStrength = strength;
     }
+    if (strength > 0) continue;
+    // A scheme spoken in a form that is not (another algorithm) is named with that form.
+    std::string name = challenge.scheme;
+    if (candidate != nullptr && challenge.HasParam("algorithm")) {
+      name += " " + challenge.Param("algorithm");
+    }
+    if (std::find(unspoken.begin(), unspoken.end(), name) == unspoken.end()) {
+      unspoken.push_back(std::move(name));
+    }
+  }
+  if (scheme == nullptr) {
+    for (std::size_t i = 0; i < unspoken.size(); ++i) {
+      if (i > 0) unspokenSchemes_ += i + 1 == unspoken.size() ? " or " : ", ";
+      unspokenSchemes_ += unspoken[i];
+    }
+  }
+  // A preemptive Basic authenticator gives way when the server asks for a stronger scheme.
+  if (!authenticator || (scheme != nullptr && scheme->className != authenticator->ClassName())) {
     if (scheme == nullptr) return false;
     if (onSelect) onSelect(*this, scheme, challenges);
     if (scheme == nullptr) return false;
+    // The count goes on: a server that alternates between schemes cannot hold the call.
+    const int attempts = authenticator ? authenticator->Attempts : 0;
     authenticator = scheme->create();
+    authenticator->Attempts = attempts;
   }
-  if (!onAuthorization && (HTTPOptions & hoInProcessAuth) == 0) return false;
+  // Credentials given before the call answer a scheme that needs the server's challenge
+  // inside the call: the server refused the request without running it. A Basic refusal of
+  // them stays final, since the same user name and password would be sent again.
+  answeredUpFront_ =
+      !username.empty() && authenticator->NeedsChallenge() && (HTTPOptions & hoInProcessAuth) == 0;
+  if (!onAuthorization && (HTTPOptions & hoInProcessAuth) == 0 && !answeredUpFront_) return false;
   authenticator->SetUsername(username);
   authenticator->SetPassword(password);
   authenticator->SetChallenges(challenges);

@@ -41,15 +41,19 @@ using TIdHTTPOptions = unsigned;
 enum TIdHTTPWhatsNext { nxRetry, nxDone, nxUndefined, nxAuthRetry };
 
 // A reply whose status the engine does not accept: the message is the status line, the reply
-// code its number and BodyText the body the server sent with it.
+// code its number and BodyText the body the server sent with it. A challenge in schemes this
+// program does not speak names them after the status line.
 class EIdHTTPProtocolException : public EIdProtocolReplyError {
  public:
-  EIdHTTPProtocolException(int code, std::string statusLine, std::string body)
-      : EIdProtocolReplyError(code, std::move(statusLine)), bodyText_(std::move(body)) {}
+  EIdHTTPProtocolException(int code, std::string statusLine, std::string body,
+                           std::string unspokenSchemes = {});
   const std::string& BodyText() const { return bodyText_; }
+  // "NTLM", "Negotiate or NTLM": what the server or proxy asked for instead; empty otherwise.
+  const std::string& UnspokenSchemes() const { return unspokenSchemes_; }
 
  private:
   std::string bodyText_;
+  std::string unspokenSchemes_;
 };
 
 // The connection ended inside a reply body of announced length.
@@ -237,12 +241,14 @@ class TIdCustomHTTP : public TIdTCPClient {
   // so that no rest of it is taken for the next reply; only an abort passes on.
   bool readBodyWithin(TIdHTTPResponse& response, Stream& sink, int windowMs);
   void discardBody(TIdHTTPResponse& response);
-  [[noreturn]] void raiseReplyError(TIdHTTPResponse& response);
+  [[noreturn]] void raiseReplyError(TIdHTTPResponse& response, std::string unspokenSchemes = {});
   int readChunkSize();
   bool answerChallenge(std::unique_ptr<TIdAuthentication>& authenticator,
                        const TIdHeaderList& challenges, const TIdOnSelectAuthorization& onSelect,
                        const TIdOnAuthorization& onAuthorization, std::string& username,
                        std::string& password, bool& basicAuthentication);
+  // Hands a reply that was no challenge to the authenticators it concerns.
+  void noteAccepted(TIdHTTPRequest& request, TIdHTTPResponse& response);
 
   std::unique_ptr<TIdHTTPProtocol> protocol_;
   TIdProxyConnectionInfo proxyParams_;
@@ -266,6 +272,11 @@ class TIdCustomHTTP : public TIdTCPClient {
   bool requestMarked_ = false;
   std::int64_t requestSentMark_ = 0;
   std::int64_t replyMark_ = 0;
+  // The last challenge was answered with credentials given before the call (a scheme such as
+  // Digest that needs the server's nonce): the request goes again inside this call.
+  bool answeredUpFront_ = false;
+  // The schemes of the last challenge when this program speaks none of them.
+  std::string unspokenSchemes_;
 };
 
 class TIdHTTP : public TIdCustomHTTP {};

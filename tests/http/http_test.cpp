@@ -240,6 +240,37 @@ TEST_F(HttpPost, TunnelThroughAProxyForHttps) {
   http_.SetIOHandler(nullptr);
 }
 
+TEST_F(HttpPost, TunnelThroughADigestProxy) {
+  LoopbackServer proxy(std::vector<Script>{
+      Script()
+          .expect("\r\n\r\n")
+          .send(reply(
+              "407 Proxy Authentication Required",
+              "Proxy-Authenticate: Digest realm=\"p\", nonce=\"n\", qop=auth, algorithm=SHA-256\r\n"
+              "Content-Length: 0\r\n",
+              "")),
+      Script()
+          .expect("\r\n\r\n")
+          .send("HTTP/1.0 200 Connection established\r\n\r\n" + ok("secret"))});
+  RecordingTlsHandler tls;
+  http_.SetIOHandler(&tls);
+  http_.ProxyParams().SetProxyServer("127.0.0.1");
+  http_.ProxyParams().SetProxyPort(proxy.port());
+  http_.ProxyParams().ProxyUsername = "pu";
+  http_.ProxyParams().ProxyPassword = "pp";
+  EXPECT_EQ(post("https://example.org/x"), "secret");
+  ASSERT_EQ(proxy.acceptedCount(), 2u);
+  const std::string sent = proxy.received(1);
+  const std::size_t inside = sent.find("POST /x");
+  ASSERT_NE(inside, std::string::npos);
+  EXPECT_EQ(sent.rfind("CONNECT example.org:443 HTTP/1.0\r\n", 0), 0u);
+  EXPECT_NE(sent.find("Proxy-Authorization: Digest username=\"pu\", realm=\"p\", "
+                      "uri=\"example.org:443\", algorithm=SHA-256"),
+            std::string::npos);
+  EXPECT_EQ(sent.find("Proxy-Authorization", inside), std::string::npos);
+  http_.SetIOHandler(nullptr);
+}
+
 TEST_F(HttpPost, TunnelToAnIPv6Origin) {
   LoopbackServer proxy(Script()
                            .expect("\r\n\r\n")
@@ -427,6 +458,23 @@ TEST_F(HttpPost, InProcessAuthRetriesUpToTheLimit) {
   }
 }
 
+TEST_F(HttpPost, AServerSwitchingSchemesCannotHoldTheCall) {
+  const auto refusal = [](const std::string& challenge) {
+    return Script().expect("<call/>").send(reply(
+        "401 Unauthorized", "WWW-Authenticate: " + challenge + "\r\nContent-Length: 0\r\n", ""));
+  };
+  std::vector<Script> scripts;
+  for (int i = 0; i < 5; ++i) {
+    scripts.push_back(refusal("Digest realm=\"k\", nonce=\"n" + std::to_string(i) + "\""));
+    scripts.push_back(refusal("Basic realm=\"k\""));
+  }
+  LoopbackServer server(scripts);
+  http_.HTTPOptions |= hoInProcessAuth;
+  http_.Request().Username = "user";
+  EXPECT_EQ(statusOf([&] { post(url(server)); }), 401);
+  EXPECT_EQ(server.acceptedCount(), 4u);  // as for one scheme: AuthRetries answers
+}
+
 TEST_F(HttpPost, ProxyChallengeIsAnErrorWithoutAHandler) {
   LoopbackServer proxy(Script().expect("<call/>").send(
       reply("407 Proxy Authentication Required",
@@ -435,6 +483,95 @@ TEST_F(HttpPost, ProxyChallengeIsAnErrorWithoutAHandler) {
   http_.ProxyParams().SetProxyPort(proxy.port());
   EXPECT_EQ(statusOf([&] { post("http://example.org/x"); }), 407);
   EXPECT_EQ(message_, "HTTP/1.1 407 Proxy Authentication Required");
+}
+
+// Credentials given before the call, as the XML-RPC caller gives them: a Digest challenge is
+// answered inside the call, a refusal of the answer ends it as a Basic refusal does.
+TEST_F(HttpPost, DigestChallengesAreAnsweredInsideTheCall) {
+  const auto challenge = [](const std::string& field, const std::string& extra) {
+    return field + ": Basic realm=\"k\", Digest realm=\"k\", nonce=\"n1\", qop=\"auth\", " +
+           "algorithm=MD5, Digest realm=\"k\", nonce=\"n2\", qop=\"auth\", algorithm=SHA-256" +
+           extra + "\r\nContent-Length: 0\r\n";
+  };
+  const std::string refused = reply("401 Unauthorized", challenge("WWW-Authenticate", ""), "");
+  const std::string stale =
+      reply("401 Unauthorized", challenge("WWW-Authenticate", ", stale=true"), "");
+  http_.Request().BasicAuthentication = true;
+  http_.Request().Username = "user";
+  http_.Request().Password = "pw";
+  {
+    LoopbackServer server(std::vector<Script>{Script().expect("<call/>").send(refused),
+                                              Script().expect("<call/>").send(stale),
+                                              Script().expect("<call/>").send(ok("in"))});
+    EXPECT_EQ(post(url(server)), "in");
+    ASSERT_EQ(server.acceptedCount(), 3u);
+    EXPECT_NE(server.received(0).find("Authorization: " + basic("user:pw")), std::string::npos);
+    for (std::size_t i = 1; i < 3; ++i) {
+      const std::string sent = server.received(i);
+      EXPECT_NE(sent.find("Authorization: Digest username=\"user\", realm=\"k\", uri=\"/x\", "
+                          "algorithm=SHA-256, nonce=\"n2\", nc=00000001"),
+                std::string::npos)
+          << sent;
+      EXPECT_EQ(sent.find("Basic"), std::string::npos);
+    }
+  }
+  {
+    // The next call on this client opens with the Digest answer, counting on from the nonce.
+    LoopbackServer server(Script().expect("<call/>").send(ok("again")));
+    EXPECT_EQ(post(url(server)), "again");
+    EXPECT_NE(server.received().find("nonce=\"n2\", nc=00000002"), std::string::npos);
+  }
+  {
+    // The answer refused without "stale": the same error as a refused Basic password.
+    http_.Request().Authenticator.reset();
+    http_.Request().Password = "wrong";
+    LoopbackServer server(std::vector<Script>{Script().expect("<call/>").send(refused),
+                                              Script().expect("<call/>").send(refused),
+                                              Script().expect("<call/>").send(refused)});
+    EXPECT_EQ(statusOf([&] { post(url(server)); }), 401);
+    EXPECT_EQ(message_, "HTTP/1.1 401 Unauthorized");
+    EXPECT_EQ(server.acceptedCount(), 2u);
+  }
+}
+
+TEST_F(HttpPost, ChallengesInSchemesNotSpokenAreNamed) {
+  struct Case {
+    const char* status;
+    const char* field;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"407 Proxy Authentication Required", "Proxy-Authenticate: NTLM\r\n",
+       "HTTP/1.1 407 Proxy Authentication Required: the proxy asks for NTLM, which this program "
+       "does not speak"},
+      {"401 Unauthorized", "WWW-Authenticate: Negotiate, NTLM\r\nWWW-Authenticate: Bearer\r\n",
+       "HTTP/1.1 401 Unauthorized: the server asks for Negotiate, NTLM or Bearer, which this "
+       "program does not speak"},
+      // Digest with an algorithm this program does not have.
+      {"401 Unauthorized", "WWW-Authenticate: Digest nonce=\"n\", algorithm=SHA-512-256\r\n",
+       "HTTP/1.1 401 Unauthorized: the server asks for Digest SHA-512-256, which this program "
+       "does not speak"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    TIdHTTP http;
+    configureLikeTheCaller(http);
+    http.Request().BasicAuthentication = true;
+    http.Request().Username = "u";
+    LoopbackServer server(Script().expect("<call/>").send(
+        reply(c.status, std::string(c.field) + "Content-Length: 0\r\n", "")));
+    http.ProxyParams().SetProxyServer("127.0.0.1");
+    http.ProxyParams().SetProxyPort(server.port());
+    http.ProxyParams().ProxyUsername = "p";
+    StringStream source("<call/>");
+    StringStream response;
+    try {
+      http.Post("http://example.org/x", source, response);
+      ADD_FAILURE();
+    } catch (const EIdHTTPProtocolException& error) {
+      EXPECT_EQ(std::string(error.what()), c.message);
+    }
+  }
 }
 
 TEST_F(HttpPost, KeepAliveFollowsTheClientsVersion) {

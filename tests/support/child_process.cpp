@@ -7,12 +7,15 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <thread>
 
@@ -206,6 +209,58 @@ PhpServer::PhpServer(const std::string& script) : port_(freeLoopbackPort()) {
   if (!acceptsSoon(port_)) {
     throw std::runtime_error("PHP's web server did not start: " + process_->readAll(100));
   }
+}
+
+namespace {
+
+void writeFile(const std::string& path, const std::string& text) {
+  std::ofstream file(path, std::ios::binary);
+  file << text;
+  if (!file.flush()) throw std::runtime_error("cannot write " + path);
+}
+
+}  // namespace
+
+SquidProxy::SquidProxy(const std::string& user, const std::string& password)
+    : port_(freeLoopbackPort()) {
+  char pattern[] = "/tmp/td-squid-XXXXXX";
+  if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("no folder for squid");
+  directory_ = pattern;
+  // squid drops root for its own user, which must still read the files here.
+  ::chmod(pattern, 0755);
+  writeFile(directory_ + "/passwd", user + ":" + password + "\n");
+  writeFile(directory_ + "/squid.conf",
+            "http_port 127.0.0.1:" + std::to_string(port_) +
+                "\n"
+                "pid_filename none\n"
+                "cache_log /dev/null\n"
+                "access_log none\n"
+                "cache deny all\n"
+                "shutdown_lifetime 0 seconds\n"
+                "auth_param digest program /usr/lib/squid/digest_file_auth " +
+                directory_ +
+                "/passwd\n"
+                "auth_param digest children 1 startup=1\n"
+                "auth_param digest realm keys\n"
+                "acl users proxy_auth REQUIRED\n"
+                "http_access allow users\n"
+                "http_access deny all\n");
+  ::chmod((directory_ + "/passwd").c_str(), 0644);
+  ::chmod((directory_ + "/squid.conf").c_str(), 0644);
+  process_ = std::make_unique<ChildProcess>(
+      std::vector<std::string>{"squid", "-N", "-f", directory_ + "/squid.conf"},
+      std::vector<std::string>{}, true);
+  bool listening = false;
+  for (int attempt = 0; attempt < 600 && !listening; ++attempt) {
+    listening = accepts(port_);
+    if (!listening) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  if (!listening) throw std::runtime_error("squid did not start: " + process_->readAll(100));
+}
+
+SquidProxy::~SquidProxy() {
+  process_.reset();
+  std::filesystem::remove_all(directory_);
 }
 
 std::string sourcePath(const std::string& relative) {

@@ -78,6 +78,23 @@ class PhpServer {
   std::unique_ptr<ChildProcess> process_;
 };
 
+// squid on 127.0.0.1 with Digest authentication (MD5, qop=auth) for one user, no cache, no
+// logs; CONNECT goes to any port. Waited for until it accepts connections. Throws
+// std::runtime_error when it does not come up.
+class SquidProxy {
+ public:
+  SquidProxy(const std::string& user, const std::string& password);
+  ~SquidProxy();
+  SquidProxy(const SquidProxy&) = delete;
+  SquidProxy& operator=(const SquidProxy&) = delete;
+  int port() const { return port_; }
+
+ private:
+  int port_ = 0;
+  std::string directory_;
+  std::unique_ptr<ChildProcess> process_;
+};
+
 // Where the project's sources are, for scripts and data files the tests run.
 std::string sourcePath(const std::string& relative);
 

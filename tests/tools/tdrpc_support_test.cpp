@@ -113,6 +113,11 @@ TEST(TdrpcProgram, FailuresHintAtWhatToTryNext) {
                                  .expect("\r\n\r\n")
                                  .send("HTTP/1.0 407 Proxy Authentication Required\r\n"
                                        "Content-Length: 0\r\n\r\n"));
+  test::LoopbackServer ntlmProxy(
+      Script()
+          .expect("\r\n\r\n")
+          .send("HTTP/1.0 407 Proxy Authentication Required\r\nProxy-Authenticate: NTLM\r\n"
+                "Proxy-Authenticate: Negotiate\r\nContent-Length: 0\r\n\r\n"));
   test::LoopbackServer trickling(
       Script().expect("</methodCall>").send("HTTP/1.0 200 OK\r\n\r\n<?xml").sendForever(" ", 100));
   const test::HeldPort closed(0, false);
@@ -135,6 +140,8 @@ TEST(TdrpcProgram, FailuresHintAtWhatToTryNext) {
        {"404", "\"/tdkeys/xmlserver.ph\"", "check the path of the URL"}},
       {{"--proxy", "127.0.0.1:" + std::to_string(proxy.port()), url(closed.port()), "m"},
        {"407", "--proxy-user", "TDRPC_PROXY_PASSWORD"}},
+      {{"--proxy", "127.0.0.1:" + std::to_string(ntlmProxy.port()), url(closed.port()), "m"},
+       {"407", "the proxy asks for NTLM or Negotiate, which this program does not speak"}},
       {{url(closed.port()), "m"}, {"refused", closedAddress, "hint"}},
       {{"--connect-timeout", "0.3", url(unanswered.port()), "m"},
        {"Connect timed out.", unansweredAddress, "--connect-timeout"}},

@@ -239,21 +239,25 @@ TEST(Ipv6Calls, ThePythonServerOnTheIPv6Loopback) {
   }
 }
 
-TEST(ProxyCalls, ThroughARealProxyWithBasicAuthentication) {
-  const test::ReadyServer echo({"python3", test::sourcePath("tests/support/echo_server.py")});
-  test::TinyProxy proxy("proxyuser", "proxypass");
-  const int proxyPort = proxy.port();
-
-  TRPCClient client;
+// Calls the echo server through the proxy with the proxy user name and password.
+void pointThroughProxy(TRPCClient& client, int echoPort, int proxyPort, const std::string& user,
+                       const std::string& password) {
   client.setHostName("127.0.0.1");
-  client.setHostPort(echo.port());
+  client.setHostPort(echoPort);
   client.setEndPoint("/RPC2");
   client.setReadTimeout(10000);
   client.setProxyName("127.0.0.1");
   client.setProxyPort(proxyPort);
   client.setProxyBasicAuthEnabled(true);
-  client.setProxyBasicAuthUserName("proxyuser");
-  client.setProxyBasicAuthPassword("proxypass");
+  client.setProxyBasicAuthUserName(user);
+  client.setProxyBasicAuthPassword(password);
+}
+
+TEST(ProxyCalls, ThroughARealProxyWithBasicAuthentication) {
+  const test::ReadyServer echo({"python3", test::sourcePath("tests/support/echo_server.py")});
+  test::TinyProxy proxy("proxyuser", "proxypass");
+  TRPCClient client;
+  pointThroughProxy(client, echo.port(), proxy.port(), "proxyuser", "proxypass");
   for (const char* text : {"through the proxy", "again, kept or not as the proxy likes"}) {
     client.addParam(text);
     client.setMethodName("echo");
@@ -267,6 +271,29 @@ TEST(ProxyCalls, ThroughARealProxyWithBasicAuthentication) {
   client.addParam(1);
   client.setMethodName("echo");
   EXPECT_THROW(client.Execute(), EIdException);
+}
+
+// Digest only: the password never crosses the wire, and a wrong one is refused as with Basic.
+TEST(ProxyCalls, ThroughARealProxyWithDigestAuthentication) {
+  const test::ReadyServer echo({"python3", test::sourcePath("tests/support/echo_server.py")});
+  const test::SquidProxy proxy("proxyuser", "proxy pass");
+  TRPCClient client;
+  pointThroughProxy(client, echo.port(), proxy.port(), "proxyuser", "proxy pass");
+  for (const char* text : {"through the proxy", "and again"}) {
+    client.addParam(text);
+    client.setMethodName("echo");
+    ASSERT_FALSE(client.Execute()) << client.getErrorMessage();
+    EXPECT_EQ(client.getResult()->GetAsString(), text);
+  }
+  client.setProxyBasicAuthPassword("wrong");
+  client.addParam(1);
+  client.setMethodName("echo");
+  try {
+    client.Execute();
+    ADD_FAILURE();
+  } catch (const EIdHTTPProtocolException& error) {
+    EXPECT_EQ(error.ReplyErrorCode(), 407);
+  }
 }
 
 class CallerEdges : public testing::Test {

@@ -77,6 +77,8 @@ std::string failureHint(const std::exception& error, const CallTarget& target) {
     return hint;
   }
   if (const auto* reply = dynamic_cast<const EIdHTTPProtocolException*>(&error)) {
+    // The message already says which scheme was asked for; no password would help.
+    if (!reply->UnspokenSchemes().empty()) return {};
     return statusHint(reply->ReplyErrorCode(), target);
   }
   if (const auto* socket = dynamic_cast<const EIdSocketError*>(&error)) {
