@@ -11,7 +11,7 @@ set -euo pipefail
 # run time, ICU (case folding) and libidn2 (international host names), the header-only
 # libraries tdrpc builds on, and Python for the demo key service.
 run_packages=(
-  g++ cmake ninja-build
+  g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-qpa-plugins fonts-liberation
   fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
   libssl3 ca-certificates
