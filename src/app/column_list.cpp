@@ -36,12 +36,20 @@ class RowDelegate : public QStyledItemDelegate {
   }
 
  protected:
-  // Every row keeps the mark's room, marked or not, so the captions line up.
+  // Every row keeps the mark's room, marked or not, so the captions line up. A caption in a
+  // right-to-left script (Arabic, Hebrew) is laid out right to left, so that it reads in its
+  // own direction; its mark stays on the left and its text starts beside it, as in every
+  // other row, so the columns stay even.
   void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
     QStyledItemDelegate::initStyleOption(option, index);
     option->features |= QStyleOptionViewItem::HasDecoration;
     option->decorationSize = list_->iconSize();
     option->icon = QIcon();
+    if (!option->text.isRightToLeft()) return;
+    option->direction = Qt::RightToLeft;
+    // Under right-to-left, "right" puts the picture on the left.
+    option->decorationPosition = QStyleOptionViewItem::Right;
+    option->displayAlignment = Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter;
   }
 
   bool editorEvent(QEvent*, QAbstractItemModel*, const QStyleOptionViewItem&,
@@ -59,23 +67,6 @@ bool holdsNoFeature(const QString& caption) {
          trimmed == QLatin1String("...");
 }
 
-// A caption in a right-to-left script (Arabic, Hebrew) is laid out right to left, so that it
-// reads in its own direction; its mark stays on the left and its text starts beside it, as in
-// every other row, so the columns stay even.
-class CaptionDelegate : public QStyledItemDelegate {
- public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-
- protected:
-  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
-    QStyledItemDelegate::initStyleOption(option, index);
-    if (!option->text.isRightToLeft()) return;
-    option->direction = Qt::RightToLeft;
-    // Under right-to-left, "right" puts the picture on the left.
-    option->decorationPosition = QStyleOptionViewItem::Right;
-    option->displayAlignment = Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter;
-  }
-};
 
 }  // namespace
 
@@ -93,7 +84,6 @@ ColumnList::ColumnList(int rows, int columns, QWidget* parent)
   setIconSize(QSize(markSize(), markSize()));
   setUniformItemSizes(true);
   setTextElideMode(Qt::ElideRight);
-  setItemDelegate(new CaptionDelegate(this));
   for (int row = 0; row < rows; ++row) {
     auto* item = new QListWidgetItem(QString(), this);
     // Enabled, so the arrow keys walk the rows; neither selectable nor checkable by the user.

@@ -43,7 +43,8 @@ class PartsTest : public QObject {
   void proxyDialogStartsWithOnlyTheProxyTickEnabled() {
     TProxyDlg dialog(nullptr);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Proxy Server Settings"));
-    QCOMPARE(dialog.size(), QSize(315, 223));
+    // The design's size, or as much more as the fonts at hand need (nothing is cut).
+    QCOMPARE(dialog.size(), QSize(315, 223).expandedTo(dialog.minimumSizeHint()));
     QVERIFY(dialog.UseProxyServerCheckBox()->isEnabled());
     QVERIFY(!dialog.UseProxyServerCheckBox()->isChecked());
     for (QWidget* control : std::initializer_list<QWidget*>{
