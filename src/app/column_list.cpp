@@ -67,7 +67,6 @@ bool holdsNoFeature(const QString& caption) {
          trimmed == QLatin1String("...");
 }
 
-
 }  // namespace
 
 ColumnList::ColumnList(int rows, int columns, QWidget* parent)
