@@ -597,7 +597,7 @@ const char* TXmlParser::decodeTextReference(const char* ampersand) {
   }
   const TEntityDef* entity = Entities.Node(name);
   if (entity == nullptr || EntityStack.IsExpanding(name, false)) {
-    PartContent.append(name);
+    TranslateEncoding(name, PartContent);
     return after;
   }
   std::unique_ptr<TXmlParser> loaded;

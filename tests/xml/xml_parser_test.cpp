@@ -195,6 +195,8 @@ TEST(XmlParser, ReferencesInContent) {
       {"a & b", "a  b"},  // no ";" anywhere after the "&": the "&" goes
       {"a &amp;lt; b", "a &lt; b"},
       {"&LT;", "LT"},
+      // An undeclared name is kept, its invalid bytes replaced as anywhere else in the text.
+      {"&\xC2\xC2x;", "\xEF\xBF\xBD\xEF\xBF\xBDx"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);
