@@ -10,27 +10,13 @@
 #include "support/loopback_server.h"
 #include "tdrpc/tdrpc_arguments.h"
 #include "tdrpc/tdrpc_trace.h"
+#include "tdrpc_run.h"
 
 namespace td::tdrpc {
 namespace {
 
 constexpr const char* kUser = "T4k8Pwmre27gNbz6";
 constexpr const char* kPassword = "mxQ48K-7+2h$p91C3&";
-
-struct Outcome {
-  std::string output;  // standard output and standard error together
-  int status;
-};
-
-Outcome runTdrpc(const std::vector<std::string>& arguments,
-                 const std::vector<std::string>& environment = {}) {
-  std::vector<std::string> argv{TDRPC_BINARY};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  test::ChildProcess tdrpc(argv, environment, true);
-  Outcome run{tdrpc.readAll(30000), 0};
-  run.status = tdrpc.wait(30000);
-  return run;
-}
 
 TEST(TdrpcArguments, SecondsBecomeWholeMilliseconds) {
   const struct {

@@ -3,10 +3,13 @@
 #include <cstdlib>
 #include <iostream>
 #include <new>
+#include <optional>
 
+#include "http/uri.h"
 #include "tdrpc/tdrpc_arguments.h"
 #include "tdrpc/tdrpc_hints.h"
 #include "tdrpc/tdrpc_output.h"
+#include "tdrpc/tdrpc_proxy.h"
 #include "tdrpc/tdrpc_trace.h"
 #include "xmlrpc/rpc_client.h"
 #include "xmlrpc/rpc_error.h"
@@ -39,6 +42,18 @@ then reads the credentials) and cannot go with --cacert.
 
 Passwords may come from TDRPC_PASSWORD and TDRPC_PROXY_PASSWORD instead of the command line.
 
+Without --proxy the call goes through the proxy the environment names, as for other
+command-line tools: for https URLs https_proxy, else HTTPS_PROXY, else all_proxy, else
+ALL_PROXY; for http URLs http_proxy (lower case only), else all_proxy, else ALL_PROXY. The
+first that is set and not empty counts. Its value is [http://][USER[:PASS]@]HOST[:PORT]
+(port 80 when left out, user and password percent-encoded); another scheme, such as
+socks5:// or https://, is refused. Hosts in no_proxy (else NO_PROXY) go direct: a
+comma-separated list of names, each also matching the names below it (example.com and
+.example.com match www.example.com), IP addresses, CIDR ranges (10.0.0.0/8, fd00::/8) and
+"*" for all; ports are ignored and case does not matter. --noproxy LIST takes the place of
+no_proxy and applies to --proxy too; --proxy "" switches every proxy off. --proxy-user,
+--proxy-password and TDRPC_PROXY_PASSWORD win over the user and password in the variable.
+
 --verbose writes the HTTP exchange to stderr: "> " before the request's head and XML, "< "
 before the reply's, with the credentials of Authorization and Proxy-Authorization masked.
 --connect-timeout takes seconds (fractions allowed, default 10); so does --max-time, the
@@ -56,6 +71,7 @@ struct Options {
   std::string user;
   std::string password;
   std::string proxy;
+  std::string noProxy;
   std::string proxyUser;
   std::string proxyPassword;
   bool json = false;
@@ -74,7 +90,69 @@ std::string fromEnvironment(const char* name) {
   return value != nullptr ? value : "";
 }
 
-void configure(td::TRPCClient& client, Options& options, CLI::App& app) {
+std::optional<std::string> given(const CLI::App& app, const char* option,
+                                 const std::string& value) {
+  if (app.count(option) == 0) return std::nullopt;
+  return value;
+}
+
+// Where the proxy and its credentials came from, for the hints after a failure.
+struct ProxyOrigin {
+  std::string source;
+  std::string userFrom;
+  std::string passwordFrom;
+  std::string bypassedBy;
+};
+
+ProxyOrigin configureProxy(td::TRPCClient& client, const Options& options, const CLI::App& app,
+                           const td::ServiceUrl& url) {
+  using td::tdrpc::checkedUtf8;
+  const td::tdrpc::ProxyChoice proxy =
+      td::tdrpc::chooseProxy(td::processEnvironment(), url, given(app, "--proxy", options.proxy),
+                             given(app, "--noproxy", options.noProxy));
+  ProxyOrigin origin;
+  origin.bypassedBy = proxy.bypassedBy;
+  const bool credentialOptions = app.count("--proxy-user") > 0 || app.count("--proxy-password") > 0;
+  if (proxy.host.empty()) {
+    // Passed over by a bypass list, they are simply not needed for this host.
+    if (credentialOptions && proxy.bypassedBy.empty()) {
+      throw td::tdrpc::UsageError(
+          "--proxy-user and --proxy-password need a proxy: --proxy HOST:PORT, or one of the "
+          "proxy variables (see tdrpc --help)");
+    }
+    return origin;
+  }
+  client.setProxyName(proxy.host);
+  client.setProxyPort(proxy.port);
+  origin.source = proxy.source;
+
+  std::optional<std::string> user = proxy.user;
+  std::optional<std::string> password = proxy.password;
+  if (user) origin.userFrom = proxy.source;
+  if (password) origin.passwordFrom = proxy.source;
+  if (app.count("--proxy-user") > 0) {
+    user = checkedUtf8(options.proxyUser, "--proxy-user");
+    origin.userFrom = "--proxy-user";
+  }
+  if (app.count("--proxy-password") > 0) {
+    password = checkedUtf8(options.proxyPassword, "--proxy-password");
+    origin.passwordFrom = "--proxy-password";
+  } else if (const char* variable = std::getenv("TDRPC_PROXY_PASSWORD");
+             variable != nullptr && *variable != '\0') {
+    password = checkedUtf8(variable, "TDRPC_PROXY_PASSWORD");
+    origin.passwordFrom = "TDRPC_PROXY_PASSWORD";
+  }
+  if (!user) {
+    origin.passwordFrom.clear();
+    return origin;
+  }
+  client.setProxyBasicAuthEnabled(true);
+  client.setProxyBasicAuthUserName(*user);
+  client.setProxyBasicAuthPassword(password.value_or(""));
+  return origin;
+}
+
+ProxyOrigin configure(td::TRPCClient& client, Options& options, CLI::App& app) {
   using td::tdrpc::UsageError;
   const td::ServiceUrl url = td::tdrpc::parseServiceUrl(options.url);
   client.setHostName(url.host);
@@ -104,22 +182,7 @@ void configure(td::TRPCClient& client, Options& options, CLI::App& app) {
     throw UsageError("--password needs --user");
   }
 
-  if (app.count("--proxy-password") == 0) {
-    options.proxyPassword = fromEnvironment("TDRPC_PROXY_PASSWORD");
-  }
-  if (app.count("--proxy") > 0) {
-    const td::tdrpc::HostPort proxy = td::tdrpc::parseHostPort(options.proxy);
-    client.setProxyName(proxy.host);
-    client.setProxyPort(proxy.port);
-    if (app.count("--proxy-user") > 0) {
-      client.setProxyBasicAuthEnabled(true);
-      client.setProxyBasicAuthUserName(td::tdrpc::checkedUtf8(options.proxyUser, "--proxy-user"));
-      client.setProxyBasicAuthPassword(
-          td::tdrpc::checkedUtf8(options.proxyPassword, "--proxy-password"));
-    }
-  } else if (app.count("--proxy-user") > 0 || app.count("--proxy-password") > 0) {
-    throw UsageError("--proxy-user and --proxy-password need --proxy");
-  }
+  const ProxyOrigin proxyOrigin = configureProxy(client, options, app, url);
 
   if (!td::tdrpc::isValidMethodName(options.method)) {
     throw UsageError("\"" + options.method + "\" is not a valid XML-RPC method name");
@@ -128,9 +191,11 @@ void configure(td::TRPCClient& client, Options& options, CLI::App& app) {
     td::tdrpc::addParameter(client, parameter);
   }
   client.setMethodName(options.method);
+  return proxyOrigin;
 }
 
-td::tdrpc::CallTarget callTarget(const td::TRPCClient& client, const CLI::App& app) {
+td::tdrpc::CallTarget callTarget(const td::TRPCClient& client, const CLI::App& app,
+                                 const ProxyOrigin& proxy) {
   td::tdrpc::CallTarget target;
   target.host = client.getHostName();
   target.port = client.getHostPort();
@@ -138,7 +203,9 @@ td::tdrpc::CallTarget callTarget(const td::TRPCClient& client, const CLI::App& a
   target.proxyHost = client.getProxyName();
   target.proxyPort = client.getProxyPort();
   target.user = app.count("--user") > 0;
-  target.proxyUser = app.count("--proxy-user") > 0;
+  target.proxySource = proxy.source;
+  target.proxyUserFrom = proxy.userFrom;
+  target.proxyPasswordFrom = proxy.passwordFrom;
   target.rootCertificateFile = client.getSSLRootCertFile();
   return target;
 }
@@ -150,7 +217,11 @@ int main(int argc, char** argv) {
   Options options;
   app.add_option("--user", options.user, "user name for HTTP Basic authentication");
   app.add_option("--password", options.password, "password for HTTP Basic authentication");
-  app.add_option("--proxy", options.proxy, "HTTP proxy as HOST:PORT ([::1]:3128 for IPv6)");
+  app.add_option("--proxy", options.proxy,
+                 "HTTP proxy as HOST:PORT ([::1]:3128 for IPv6), instead of the proxy "
+                 "variables; \"\" for none");
+  app.add_option("--noproxy", options.noProxy,
+                 "hosts to reach without the proxy, instead of no_proxy (\"*\" for all)");
   app.add_option("--proxy-user", options.proxyUser, "user name for the proxy");
   app.add_option("--proxy-password", options.proxyPassword, "password for the proxy");
   app.add_flag("--json", options.json, "print the result as JSON");
@@ -176,8 +247,9 @@ int main(int argc, char** argv) {
   }
 
   td::TRPCClient client;
+  ProxyOrigin proxyOrigin;
   try {
-    configure(client, options, app);
+    proxyOrigin = configure(client, options, app);
   } catch (const td::Exception& error) {
     std::cerr << "tdrpc: " << error.what() << "\nRun tdrpc --help for the usage.\n";
     return kFailure;
@@ -187,7 +259,17 @@ int main(int argc, char** argv) {
   }
 
   td::tdrpc::ExchangeTrace trace(std::cerr);
-  if (options.verbose) client.setIntercept(&trace);
+  if (options.verbose) {
+    client.setIntercept(&trace);
+    // Where a proxy from the environment came from, or why it was passed over.
+    if (!proxyOrigin.source.empty() && proxyOrigin.source != "--proxy") {
+      std::cerr << "* proxy " << td::TIdURI::HostInUrl(client.getProxyName()) << ":"
+                << client.getProxyPort() << " from " << proxyOrigin.source << "\n";
+    } else if (!proxyOrigin.bypassedBy.empty()) {
+      std::cerr << "* no proxy for " << td::TIdURI::HostInUrl(client.getHostName()) << ": it is in "
+                << proxyOrigin.bypassedBy << "\n";
+    }
+  }
 
   try {
     const bool failed = client.Execute();
@@ -224,7 +306,7 @@ int main(int argc, char** argv) {
     // an abort.
     trace.flush();
     std::cerr << "tdrpc: " << error.what() << "\n";
-    const std::string hint = td::tdrpc::failureHint(error, callTarget(client, app));
+    const std::string hint = td::tdrpc::failureHint(error, callTarget(client, app, proxyOrigin));
     if (!hint.empty()) std::cerr << "tdrpc: hint: " << hint << "\n";
     return dynamic_cast<const td::EXmlRpcOutcomeUnknown*>(&error) != nullptr ? kOutcomeUnknown
                                                                              : kFailure;

@@ -14,10 +14,41 @@ std::string hostPort(const std::string& host, int port) {
   return TIdURI::HostInUrl(host) + ":" + std::to_string(port);
 }
 
+// " (from https_proxy)" for a proxy a variable named, so that the user knows what to change.
+std::string proxyOrigin(const CallTarget& target) {
+  if (target.proxySource.empty() || target.proxySource == "--proxy") return {};
+  return " (from " + target.proxySource + ")";
+}
+
 // The address the connection went to: the proxy when there is one.
 std::string connectionTarget(const CallTarget& target) {
   if (target.proxyHost.empty()) return hostPort(target.host, target.port);
-  return "the proxy " + hostPort(target.proxyHost, target.proxyPort);
+  return "the proxy " + hostPort(target.proxyHost, target.proxyPort) + proxyOrigin(target);
+}
+
+std::string proxyAuthenticationHint(const CallTarget& target) {
+  const bool fromVariable = !target.proxySource.empty() && target.proxySource != "--proxy";
+  if (target.proxyUserFrom.empty()) {
+    const std::string ways =
+        "give --proxy-user NAME with --proxy-password PASS or TDRPC_PROXY_PASSWORD";
+    if (!fromVariable) return "the proxy wants a user name and password: " + ways;
+    return "the proxy" + proxyOrigin(target) + " wants a user name and password: put them in " +
+           target.proxySource +
+           " as http://USER:PASSWORD@HOST:PORT (with special characters percent-encoded, "
+           "\"@\" as %40), or " +
+           ways;
+  }
+  if (target.proxyPasswordFrom.empty()) {
+    return "the proxy refused the user name from " + target.proxyUserFrom +
+           " without a password: give one with --proxy-password or TDRPC_PROXY_PASSWORD";
+  }
+  if (target.proxyUserFrom == target.proxyPasswordFrom) {
+    return "the proxy refused the user name or password in " + target.proxyUserFrom +
+           ": check them there (special characters percent-encoded, \"@\" as %40), or give "
+           "--proxy-user and --proxy-password";
+  }
+  return "the proxy" + proxyOrigin(target) + " refused its user name or password: check " +
+         target.proxyUserFrom + " and " + target.proxyPasswordFrom;
 }
 
 std::string statusHint(int status, const CallTarget& target) {
@@ -28,11 +59,7 @@ std::string statusHint(int status, const CallTarget& target) {
                          : "the server wants a user name and password: give --user NAME with "
                            "--password PASS or TDRPC_PASSWORD";
     case 407:
-      return target.proxyUser
-                 ? "the proxy refused its user name or password: check --proxy-user and "
-                   "--proxy-password (or TDRPC_PROXY_PASSWORD)"
-                 : "the proxy wants a user name and password: give --proxy-user NAME with "
-                   "--proxy-password PASS or TDRPC_PROXY_PASSWORD";
+      return proxyAuthenticationHint(target);
     case 404:
       return "nothing answers at the path \"" + target.endPoint + "\" on " +
              hostPort(target.host, target.port) + ": check the path of the URL";
@@ -54,7 +81,8 @@ std::string socketHint(int code, const CallTarget& target) {
     case kSocketErrorHostNotFound:
     case kSocketErrorTryAgain:
       return "the host name " +
-             (target.proxyHost.empty() ? target.host : "of the proxy " + target.proxyHost) +
+             (target.proxyHost.empty() ? target.host
+                                       : "of the proxy " + target.proxyHost + proxyOrigin(target)) +
              " was not found: check its spelling";
     default:
       return {};

@@ -12,8 +12,12 @@ struct CallTarget {
   std::string endPoint;
   std::string proxyHost;  // empty without a proxy
   int proxyPort = 0;
-  bool user = false;                // --user was given
-  bool proxyUser = false;           // --proxy-user was given
+  std::string proxySource;  // "--proxy", or the variable the proxy came from
+  bool user = false;        // --user was given
+  // Where the proxy's user name and password came from: "--proxy-user", "--proxy-password",
+  // "TDRPC_PROXY_PASSWORD" or the proxy variable; empty when there is none.
+  std::string proxyUserFrom;
+  std::string proxyPasswordFrom;
   std::string rootCertificateFile;  // --cacert, empty without
 };
 
