@@ -132,7 +132,7 @@ bool entryMatches(std::string_view entry, std::string_view host,
                   const std::optional<Address>& hostAddress) {
   if (entry == "*") return true;
   std::string_view address = entry;
-  std::string_view prefix;
+  std::optional<std::string_view> prefix;  // the bits of a CIDR range, after its "/"
   if (entry.starts_with('[')) {
     const std::size_t close = entry.find(']');
     if (close == std::string_view::npos) return false;
@@ -150,14 +150,14 @@ bool entryMatches(std::string_view entry, std::string_view host,
   if (const std::optional<Address> network = parseAddress(address)) {
     if (!hostAddress) return false;
     int bits = network->size * 8;
-    if (!prefix.empty() || entry.find('/') != std::string_view::npos) {
-      const auto parsed = ascii::parseDecimal(prefix, 0, bits);
-      if (!parsed || prefix.empty()) return false;
+    if (prefix) {
+      const auto parsed = ascii::parseDecimal(*prefix, 0, bits);
+      if (!parsed) return false;
       bits = static_cast<int>(*parsed);
     }
     return inRange(*hostAddress, *network, bits);
   }
-  if (hostAddress || !prefix.empty() || entry.find('/') != std::string_view::npos) return false;
+  if (hostAddress || prefix) return false;
   std::string_view name = address;
   if (name.starts_with("*.")) name.remove_prefix(1);
   if (name.starts_with('.')) name.remove_prefix(1);
