@@ -74,6 +74,30 @@ TEST(TdrpcProxyChoice, OptionsBeforeVariables) {
   EXPECT_EQ(bypassed.bypassedBy, "no_proxy");
   EXPECT_THROW(chooseProxy(table({{"https_proxy", "socks5://s:1080"}}), https, {}, {}), UsageError);
   EXPECT_NO_THROW(chooseProxy(table({{"https_proxy", "socks5://s:1080"}}), https, "p:1", {}));
+
+  // --proxy also takes the variables' URL form, but without credentials.
+  const ProxyChoice asUrl = chooseProxy(table({}), https, "http://[::1]:3128/", {});
+  EXPECT_EQ(asUrl.host, "::1");
+  EXPECT_EQ(asUrl.port, 3128);
+  const struct {
+    const char* proxy;
+    const char* message;
+  } refused[] = {
+      {"socks5://s:1080",
+       "--proxy=\"socks5://s:1080\": the proxy scheme \"socks5://\" is not supported; give an "
+       "HTTP proxy as http://HOST:PORT"},
+      {"http://me:secret@p:1",
+       "--proxy takes no user name or password, which others could read in the process list: "
+       "give them with --proxy-user and TDRPC_PROXY_PASSWORD"},
+  };
+  for (const auto& c : refused) {
+    try {
+      chooseProxy(table({}), https, std::string(c.proxy), {});
+      ADD_FAILURE() << c.proxy << " accepted";
+    } catch (const UsageError& error) {
+      EXPECT_STREQ(error.what(), c.message);
+    }
+  }
 }
 
 bool contains(const std::string& text, const std::string& part) {

@@ -218,8 +218,8 @@ int main(int argc, char** argv) {
   app.add_option("--user", options.user, "user name for HTTP Basic authentication");
   app.add_option("--password", options.password, "password for HTTP Basic authentication");
   app.add_option("--proxy", options.proxy,
-                 "HTTP proxy as HOST:PORT ([::1]:3128 for IPv6), instead of the proxy "
-                 "variables; \"\" for none");
+                 "HTTP proxy as HOST:PORT ([::1]:3128 for IPv6) or http://HOST[:PORT], "
+                 "instead of the proxy variables; \"\" for none");
   app.add_option("--noproxy", options.noProxy,
                  "hosts to reach without the proxy, instead of no_proxy (\"*\" for all)");
   app.add_option("--proxy-user", options.proxyUser, "user name for the proxy");
