@@ -32,6 +32,8 @@ TEST(NoProxyList, Forms) {
       {"*.example.com", "www.example.com", true},
       {"www.example.com", "example.com", false},
       {"EXAMPLE.Com", "www.example.COM", true},
+      // Case folds by ASCII alone, also under a Turkish locale (I is no dotless i).
+      {"INTRANET.EXAMPLE", "wiki.intranet.example", true},
       {"example.com.", "www.example.com", true},
       {"example.com", "example.com.", true},
       // Lists: commas, blanks, empty entries; "*" anywhere in the list.

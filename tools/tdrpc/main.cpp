@@ -55,7 +55,8 @@ no_proxy and applies to --proxy too; --proxy "" switches every proxy off. --prox
 --proxy-password and TDRPC_PROXY_PASSWORD win over the user and password in the variable.
 
 --verbose writes the HTTP exchange to stderr: "> " before the request's head and XML, "< "
-before the reply's, with the credentials of Authorization and Proxy-Authorization masked.
+before the reply's, with the credentials of Authorization and Proxy-Authorization masked,
+after a "* " line that names the proxy variable in use or the list that bypassed it.
 --connect-timeout takes seconds (fractions allowed, default 10); so does --max-time, the
 limit of the whole call from name lookup to the reply's last byte (default 120).
 
