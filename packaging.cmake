@@ -22,7 +22,8 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "libssl3, qt6-qpa-plugins")
 # What the program loads or starts at run time and no tool finds in the binaries: the faces
 # the window asks for and those that cover the scripts a server may send (Latin, Greek,
 # Cyrillic, Arabic, Hebrew, CJK, colour emoji); libproxy's plugins, without which it answers
-# "direct" to desktop and PAC settings; a secret service for a remembered proxy password;
+# "direct" to desktop and PAC settings; a secret service for a remembered proxy password, and
+# libsecret, which QtKeychain loads to reach it;
 # Qt's SVG image and icon plugins; xdg-open for the help file; the trusted root certificates.
 set(td_recommends
     ca-certificates
@@ -35,6 +36,7 @@ set(td_recommends
     libproxy1-plugin-kconfig
     libproxy1-plugin-webkit
     libqt6svg6
+    libsecret-1-0
     xdg-utils)
 list(JOIN td_recommends ", " CPACK_DEBIAN_PACKAGE_RECOMMENDS)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "bash-completion")

@@ -9,7 +9,10 @@ set -euo pipefail
 
 # Compiler, build tools, Qt with its platform plugins, the fonts, the TLS library loaded at
 # run time, ICU (case folding) and libidn2 (international host names), the header-only
-# libraries tdrpc builds on, and Python for the demo key service.
+# libraries tdrpc builds on, and Python for the demo key service. The system's proxy comes
+# through libproxy, whose plugins read GNOME's and KDE's settings and run PAC files (without
+# them it answers "direct"), with GLib's GSettings to tell how the desktop is set; a remembered
+# proxy password goes to the secret store through QtKeychain, which loads libsecret.
 run_packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-qpa-plugins fonts-liberation
@@ -17,12 +20,16 @@ run_packages=(
   libssl3 ca-certificates
   libicu-dev libidn2-dev
   nlohmann-json3-dev libcli11-dev
+  libproxy-dev libproxy1-plugin-gsettings libproxy1-plugin-kconfig libproxy1-plugin-webkit
+  libglib2.0-dev qtkeychain-qt6-dev libqt6keychain1 libsecret-1-0
   python3
 )
 # The test peers (openssl makes certificates, tinyproxy and squid the proxies, PHP's xmlrpc extension,
 # Perl's RPC::XML and Node.js (with npm's xmlrpc package) foreign XML-RPC servers, Xvfb the
 # display and xdotool its keyboard), the locales the conversions are checked under, the
 # accessibility bus with its Python reader and a window manager for the accessibility test,
+# the desktop's proxy settings (GSettings schemas, gsettings) and a secret service on a
+# private session bus (gnome-keyring, dbus) for the proxy tests,
 # the validators of the installed files, clang for the fuzzers, the libraries the benchmarks
 # compare against, and the profilers their notes were made with.
 test_packages=(
@@ -30,6 +37,7 @@ test_packages=(
   openssl tinyproxy squid php-cli php8.2-xmlrpc librpc-xml-perl nodejs
   xvfb x11-utils xdotool locales-all
   dbus at-spi2-core python3-pyatspi openbox
+  gsettings-desktop-schemas libglib2.0-bin gnome-keyring
   desktop-file-utils appstream man-db
   clang libclang-rt-14-dev
   libbenchmark-dev libssl-dev libcurl4-openssl-dev libexpat1-dev libxml2-dev libxmlrpc-c++8-dev

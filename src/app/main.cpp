@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QSettings>
+#include <memory>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -10,7 +12,10 @@
 #include "app/command_line.h"
 #include "app/dialogs.h"
 #include "app/help_system.h"
+#include "app/keychain_store.h"
+#include "app/libproxy_discovery.h"
 #include "app/main_window.h"
+#include "app/proxy_memory.h"
 #include "app/termination_signal.h"
 #include "app/version_info.h"
 #include "xml/char_conversion.h"
@@ -103,7 +108,12 @@ int main(int argc, char** argv) {
   td::BrowserHelp help;
   td::OverrideCursor cursor;
   td::QtDialogs dialogs(nullptr, help);
-  td::TForm1 window({dialogs, help, cursor});
+  // Remembered proxy settings: the file is written only when the user asks.
+  const std::unique_ptr<QSettings> settingsFile = td::openProgramSettings();
+  td::KeychainStore secrets;
+  td::ProxyMemory proxyMemory(*settingsFile, secrets);
+  td::LibproxyDiscovery proxyDiscovery;
+  td::TForm1 window({dialogs, help, cursor, &proxyDiscovery, &proxyMemory});
   dialogs.setParent(&window);
 
   if (commandLine.service) {

@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFrame>
@@ -32,6 +33,7 @@
 #include "app/help_system.h"
 #include "app/key_number.h"
 #include "app/proxy_dialog.h"
+#include "app/proxy_memory.h"
 #include "app/ui_font.h"
 #include "app/utf8_text.h"
 
@@ -160,6 +162,8 @@ TForm1::TForm1(DesktopServices desktop, QWidget* parent)
   setTabOrder(nonTryoutList_, tryoutList_);
 
   proxyDialog_ = new TProxyDlg(this);
+  connect(proxyDialog_, &TProxyDlg::forgetRequested, this, &TForm1::ForgetProxySettings);
+  if (desktop_.proxyMemory != nullptr) loadRememberedProxy();
   // The design's size at the default font; a larger desktop font makes the window grow so
   // that everything still shows whole.
   setFixedSize(QSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height())
@@ -513,7 +517,7 @@ void TForm1::updateActions() {
   downloadAction_->setEnabled(idle && downloadAllowed_);
   downloadUnavailableKey_->setEnabled(!downloadAction_->isEnabled());
   clearAction_->setEnabled(idle);
-  proxyAction_->setEnabled(idle);
+  proxyAction_->setEnabled(idle && !memoryBusy_);
   aboutAction_->setEnabled(idle);
 }
 
@@ -548,6 +552,10 @@ void TForm1::endBusyCursor() {
 
 void TForm1::FormShow() {
   if (busy()) return;
+  if (memoryBusy_) {
+    checkAfterMemory_ = true;
+    return;
+  }
   checkWindow_ = std::make_unique<TInternetCheck>(this);
   checkWindow_->show();
   if (reachability_.probePassed()) {
@@ -558,7 +566,15 @@ void TForm1::FormShow() {
   }
   busyCursor_.emplace(desktop_.cursor);
   setActivity(QStringLiteral("Checking the Dongle Server\u2026"));
-  startCall(Step::Probe, [this] {
+  // While no proxy is typed the check, and the calls after it, go the system's way. The
+  // lookup runs on the worker with the probe: a PAC file may take its time.
+  IProxyDiscovery* discovery = typedProxy_ ? nullptr : desktop_.proxyDiscovery;
+  probeProxy_ = std::make_shared<std::optional<SystemProxy>>();
+  startCall(Step::Probe, [this, discovery, found = probeProxy_, url = serviceUrlOf(*rpcClient_)] {
+    if (discovery != nullptr) {
+      *found = chooseSystemProxy(discovery->lookUp(url));
+      applySystemProxy(**found, *rpcClient_);
+    }
     service_.probe();
     return RpcStructPtr();
   });
@@ -566,6 +582,15 @@ void TForm1::FormShow() {
 
 void TForm1::probeFinished(const CallOutcome& outcome) {
   endBusyCursor();
+  if (probeProxy_ && probeProxy_->has_value()) {
+    const std::optional<QString> notice = systemProxy_.update(**probeProxy_);
+    proxyDialog_->setSystemProxy(systemProxy_.current());
+    probeProxy_.reset();
+    if (notice) {
+      desktop_.dialogs.showMessage(QStringLiteral("Proxy"), *notice);
+      if (step_ != Step::Probe) return;  // closed while the box was open
+    }
+  }
   if (outcome.failure) {
     reachability_.resetProbe();
     desktop_.dialogs.showMessage(QStringLiteral("Error"), exceptionText(outcome.failure));
@@ -712,14 +737,97 @@ void TForm1::Clear() {
 void TForm1::SetUpProxy() {
   if (busy()) return;
   if (desktop_.dialogs.runModal(*proxyDialog_) != QDialog::Accepted) return;
+  const ProxySettings settings = proxyDialog_->settings();
   try {
-    applyProxySettings(proxyDialog_->settings(), *rpcClient_);
+    applyProxySettings(settings, *rpcClient_);
   } catch (const std::exception& error) {
     showError(fromUtf8(error.what()));
     return;
   }
+  typedProxy_ = settings.useProxy;
   reachability_.resetProbe();
+  keepOrForgetProxy(settings);
   FormShow();
+}
+
+void TForm1::keepOrForgetProxy(const ProxySettings& settings) {
+  ProxyMemory* memory = desktop_.proxyMemory;
+  // Leaving "Remember" off changes nothing unless settings were remembered before: then
+  // the user no longer wants them kept.
+  if (memory == nullptr || (!settings.remember && !memory->remembered())) return;
+  memoryBusy_ = true;
+  updateActions();
+  const QPointer<TForm1> self(this);
+  const auto finished = [self](bool complete, const QString& note) {
+    if (self) self->memoryFinished(complete, note);
+  };
+  if (settings.remember) {
+    memory->remember(settings, finished);
+  } else {
+    memory->forget(finished);
+  }
+}
+
+void TForm1::ForgetProxySettings() {
+  if (desktop_.proxyMemory == nullptr || memoryBusy_) return;
+  memoryBusy_ = true;
+  updateActions();
+  const QPointer<TForm1> self(this);
+  desktop_.proxyMemory->forget([self](bool complete, const QString& note) {
+    if (!self) return;
+    self->proxyDialog_->RememberCheckBox()->setChecked(false);
+    self->memoryFinished(complete, note);
+  });
+}
+
+void TForm1::memoryFinished(bool complete, const QString& note) {
+  memoryBusy_ = false;
+  proxyDialog_->setRemembered(desktop_.proxyMemory->remembered());
+  proxyDialog_->setMemoryNote(note);
+  updateActions();
+  // What could not be kept is said once, in a box; the dialog's note keeps saying it.
+  if (!complete && !proxyDialog_->isVisible()) {
+    desktop_.dialogs.showMessage(QStringLiteral("Proxy Server Settings"), note);
+  }
+  if (checkAfterMemory_) {
+    checkAfterMemory_ = false;
+    FormShow();
+  }
+}
+
+void TForm1::loadRememberedProxy() {
+  memoryBusy_ = true;
+  setActivity(QStringLiteral("Reading the remembered proxy settings\u2026"));
+  const QPointer<TForm1> self(this);
+  desktop_.proxyMemory->load(
+      [self](const std::optional<ProxySettings>& settings, const QString& note) {
+        if (self) self->rememberedProxyLoaded(settings, note);
+      });
+}
+
+void TForm1::rememberedProxyLoaded(const std::optional<ProxySettings>& settings,
+                                   const QString& note) {
+  memoryBusy_ = false;
+  QString shown = note;
+  if (settings) {
+    proxyDialog_->setSettings(*settings);
+    proxyDialog_->setRemembered(true);
+    try {
+      applyProxySettings(*settings, *rpcClient_);
+      typedProxy_ = settings->useProxy;
+    } catch (const std::exception& error) {
+      // A file edited by hand: the dialog shows what is wrong, and the system's way is used.
+      applyProxySettings(ProxySettings{}, *rpcClient_);
+      shown = QStringLiteral("The remembered settings are not used: %1").arg(fromUtf8(error.what()));
+    }
+  }
+  proxyDialog_->setMemoryNote(shown);
+  setActivity(QString());
+  updateActions();
+  if (checkAfterMemory_) {
+    checkAfterMemory_ = false;
+    FormShow();
+  }
 }
 
 void TForm1::ShowAbout() {

@@ -11,7 +11,9 @@
 #include "app/call_runner.h"
 #include "app/configuration_display.h"
 #include "app/key_service.h"
+#include "app/proxy_settings.h"
 #include "app/reachability_check.h"
+#include "app/system_proxy.h"
 #include "xmlrpc/rpc_client.h"
 
 class QAction;
@@ -27,6 +29,7 @@ class ColumnList;
 class Dialogs;
 class FittingLabel;
 class HelpSystem;
+class ProxyMemory;
 class TInternetCheck;
 class TProxyDlg;
 
@@ -35,6 +38,10 @@ struct DesktopServices {
   Dialogs& dialogs;
   HelpSystem& help;
   CursorControl& cursor;
+  // The system's proxy, followed while no proxy is typed; without one the calls go direct.
+  IProxyDiscovery* proxyDiscovery = nullptr;
+  // Proxy settings kept between runs; without it nothing is kept.
+  ProxyMemory* proxyMemory = nullptr;
 };
 
 // The main window: it shows one key's configuration and runs the service calls of its
@@ -88,6 +95,8 @@ class TForm1 : public QMainWindow {
   void setAboutExecutable(const QString& path) { aboutExecutable_ = path; }
   // True once the first show has run its check (and the catalogue load when it passed).
   bool startupChecked() const { return startupChecked_; }
+  // The system's proxy as the last check found it.
+  const SystemProxyState& systemProxy() const { return systemProxy_; }
 
  public slots:
   // The show handler: the reachability check, then the catalogue load when it passed. Runs
@@ -97,6 +106,8 @@ class TForm1 : public QMainWindow {
   void Download();
   void Clear();
   void SetUpProxy();
+  // "Forget" in the proxy dialog: the remembered settings and password are removed.
+  void ForgetProxySettings();
   void ShowAbout();
   void ShowDocumentation();
   void OpenWebSite();
@@ -143,6 +154,10 @@ class TForm1 : public QMainWindow {
   void restoreFocus();
   void setActivity(const QString& text);
   void downloadUnavailable();
+  void loadRememberedProxy();
+  void rememberedProxyLoaded(const std::optional<ProxySettings>& settings, const QString& note);
+  void keepOrForgetProxy(const ProxySettings& settings);
+  void memoryFinished(bool complete, const QString& note);
 
   DesktopServices desktop_;
   std::unique_ptr<TRPCClient> rpcClient_;
@@ -158,6 +173,14 @@ class TForm1 : public QMainWindow {
   bool startupChecked_ = false;
   int verdictPauseMs_ = kDefaultVerdictPauseMs;
   QString aboutExecutable_;
+  // The confirmed (or remembered) settings name a proxy, so the system's is not looked up.
+  bool typedProxy_ = false;
+  SystemProxyState systemProxy_;
+  // What the probe in progress found as the system's proxy, read once it has finished.
+  std::shared_ptr<std::optional<SystemProxy>> probeProxy_;
+  // Remembered settings are being read, kept or removed; the check waits for them.
+  bool memoryBusy_ = false;
+  bool checkAfterMemory_ = false;
 
   Step step_ = Step::Idle;
   std::optional<BusyCursor> busyCursor_;

@@ -22,6 +22,8 @@ struct ProxySettings {
   bool useAuthorization = false;
   QString userName;
   QString password;
+  // "Remember these settings": keep them for the next start.
+  bool remember = false;
 };
 
 // Which of the dialog's controls take input for the given ticks. The authorization tick

@@ -296,9 +296,10 @@ class PartsTest : public QObject {
     QTest::keyClick(&dialog, Qt::Key_N, Qt::AltModifier);
     QCOMPARE(QApplication::focusWidget(), dialog.ProxyNameLabeledEdit());
 
-    // Tab walks the controls top to bottom, then the buttons.
+    // Tab walks the controls top to bottom, then the buttons ("Forget" is off while nothing
+    // is remembered).
     QStringList order;
-    for (int step = 0; step < 8; ++step) {
+    for (int step = 0; step < 9; ++step) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
       QWidget* focus = QApplication::focusWidget();
       order << (focus == dialog.OKBtn()       ? QStringLiteral("OK")
@@ -306,7 +307,7 @@ class PartsTest : public QObject {
                                               : focus->objectName());
     }
     QCOMPARE(order, QStringList({"ProxyPortLabeledEdit", "AuthCheckBox", "ProxyUserNameLabeledEdit",
-                                 "ProxyPasswordLabeledEdit", "OK", "Cancel",
+                                 "ProxyPasswordLabeledEdit", "RememberCheckBox", "OK", "Cancel",
                                  "UseProxyServerCheckBox", "ProxyNameLabeledEdit"}));
     // Every control has a name of its own for a screen reader, and the password shows "*".
     QStringList names;
@@ -314,9 +315,9 @@ class PartsTest : public QObject {
       if (control->focusPolicy() == Qt::NoFocus) continue;
       names << QAccessible::queryAccessibleInterface(control)->text(QAccessible::Name);
     }
-    QCOMPARE(names.size(), 8);
+    QCOMPARE(names.size(), 10);
     names.removeDuplicates();
-    QCOMPARE(names.size(), 8);
+    QCOMPARE(names.size(), 10);
     QVERIFY(!names.contains(QString()));
     QLineEdit* password = dialog.ProxyPasswordLabeledEdit();
     QCOMPARE(password->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, password),

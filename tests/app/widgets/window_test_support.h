@@ -48,9 +48,11 @@ inline std::shared_ptr<TRpcStruct> recordOf(std::int32_t count, int keyType, con
 
 // A main window on fake boxes, pointed at a service on 127.0.0.1, its verdict pause short.
 struct WindowUnderTest {
-  explicit WindowUnderTest(int port, std::uint16_t keyNumber = 0, bool presetKey = false)
-      : window(std::make_unique<TForm1>(
-            DesktopServices{desktop.dialogs, desktop.help, desktop.cursor})) {
+  explicit WindowUnderTest(int port, std::uint16_t keyNumber = 0, bool presetKey = false,
+                           IProxyDiscovery* proxyDiscovery = nullptr,
+                           ProxyMemory* proxyMemory = nullptr)
+      : window(std::make_unique<TForm1>(DesktopServices{
+            desktop.dialogs, desktop.help, desktop.cursor, proxyDiscovery, proxyMemory})) {
     TRPCClient& client = window->RPCClient();
     client.setHostName("127.0.0.1");
     client.setHostPort(port);
