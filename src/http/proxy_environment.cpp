@@ -42,6 +42,13 @@ std::string masked(std::string_view value) {
   return std::string(value.substr(0, colon + 1)) + "***" + std::string(value.substr(parts.at));
 }
 
+// 0 to 15 for a hex digit, -1 for anything else.
+int hexValue(char c) {
+  if (ascii::isDigit(c)) return c - '0';
+  const char lower = ascii::toLower(c);
+  return lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
+}
+
 class ValueReader {
  public:
   ValueReader(std::string_view variable, std::string_view value)
@@ -59,13 +66,8 @@ class ValueReader {
         result += text[i];
         continue;
       }
-      const auto hex = [](char c) -> int {
-        if (ascii::isDigit(c)) return c - '0';
-        const char lower = ascii::toLower(c);
-        return lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
-      };
-      const int high = i + 2 < text.size() ? hex(text[i + 1]) : -1;
-      const int low = i + 2 < text.size() ? hex(text[i + 2]) : -1;
+      const int high = i + 2 < text.size() ? hexValue(text[i + 1]) : -1;
+      const int low = i + 2 < text.size() ? hexValue(text[i + 2]) : -1;
       if (high < 0 || low < 0) {
         refuse("the " + std::string(what) +
                " holds a \"%\" that is not followed by two hex digits");
@@ -112,6 +114,10 @@ bool inRange(const Address& address, const Address& network, int bits) {
     if ((address.bytes[i] & mask) != (network.bytes[i] & mask)) return false;
   }
   return true;
+}
+
+bool looksLikeIPv6(std::string_view text) {
+  return text.find_first_not_of("0123456789abcdefABCDEF:.") == std::string_view::npos;
 }
 
 std::string_view withoutTrailingDot(std::string_view name) {
@@ -233,7 +239,9 @@ EnvironmentProxy parseProxyVariable(std::string_view variable, std::string_view 
     hasPort = !after.empty();
     if (hasPort) port = after.substr(1);
   } else if (const std::size_t colon = rest.find(':'); colon != std::string_view::npos) {
-    if (rest.find(':', colon + 1) != std::string_view::npos) {
+    // "::1:3128" could be an address without a port as well as "::1" with one; "p:31:28" is
+    // a name with a bad port.
+    if (rest.find(':', colon + 1) != std::string_view::npos && looksLikeIPv6(rest)) {
       reader.refuse("an IPv6 address goes in brackets, as in http://[::1]:3128");
     }
     host = rest.substr(0, colon);

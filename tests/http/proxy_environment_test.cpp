@@ -146,6 +146,7 @@ TEST(ProxyVariable, RefusalsNameTheVariable) {
       {"http://::1:3128",
        "ALL_PROXY=\"http://::1:3128\": an IPv6 address goes in brackets, as in "
        "http://[::1]:3128"},
+      {"http://proxy:31:28", "ALL_PROXY=\"http://proxy:31:28\": bad port \"31:28\""},
       {"http://proxy :3128",
        "ALL_PROXY=\"http://proxy :3128\": the value holds a blank or a control character"},
       {"http://u:se%zzcret@proxy:1",

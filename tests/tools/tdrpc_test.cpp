@@ -84,6 +84,7 @@ TEST(TdrpcProxy, HostAndPortWithIPv6InBrackets) {
       {"[h]:1", "--proxy wants HOST:PORT or [IPv6 address]:PORT, not \"[h]:1\""},
       {"::1:3128", "--proxy \"::1:3128\": an IPv6 address goes in brackets, as in [::1]:3128"},
       {"h:0", "bad port \"0\" in h:0"},
+      {"proxy:31:28", "bad port \"31:28\" in proxy:31:28"},
       {"[::1]:x", "bad port \"x\" in [::1]:x"},
       {"h s:1", "the proxy host holds a blank or a control character"},
   };

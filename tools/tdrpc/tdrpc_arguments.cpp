@@ -202,8 +202,12 @@ HostPort parseHostPort(std::string_view text) {
     portStart = close + 2;
   } else {
     const std::size_t colon = text.find(':');
-    // "::1:3128" could be an address without a port as well as "::1" with one.
-    if (colon != std::string_view::npos && text.find(':', colon + 1) != std::string_view::npos) {
+    // "::1:3128" could be an address without a port as well as "::1" with one; "p:31:28" is
+    // a name with a bad port.
+    const bool addressLike =
+        text.find_first_not_of("0123456789abcdefABCDEF:.") == std::string_view::npos;
+    if (colon != std::string_view::npos && text.find(':', colon + 1) != std::string_view::npos &&
+        addressLike) {
       throw UsageError("--proxy \"" + std::string(text) +
                        "\": an IPv6 address goes in brackets, as in [::1]:3128");
     }
