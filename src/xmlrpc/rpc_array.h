@@ -56,8 +56,8 @@ class TRpcArray : public TRpcCustomArray, public IRpcArray {
  public:
   std::string GetAsXML() const override;
   // Appends one item converted from text: numbers and booleans locale-free, dates in ISO
-  // form, strings entity-encoded, base64 as it is; other types append nothing. Text that
-  // does not convert raises ConversionError (or a date error) and appends nothing.
+  // form, strings as SetAsString takes them, base64 as it is; other types append nothing.
+  // Text that does not convert raises ConversionError (or a date error) and appends nothing.
   void LoadRawData(TDataType dataType, std::string_view text) override;
 };
 

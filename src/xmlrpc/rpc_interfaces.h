@@ -47,7 +47,8 @@ class IRpcCustomItem {
  public:
   virtual ~IRpcCustomItem() = default;
 
-  virtual const std::string& GetAsRawString() const = 0;
+  // The string entity-encoded, as a document carries it.
+  virtual std::string GetAsRawString() const = 0;
   virtual void SetAsRawString(std::string_view text) = 0;
   virtual std::string GetAsString() const = 0;
   virtual void SetAsString(std::string_view text) = 0;

@@ -32,30 +32,42 @@ void TRpcCustomItem::Clear() {
   countHold(-1);
   dataType_ = dtNone;
   stringValue_.clear();
+  stringRaw_ = false;
   base64Text_.clear();
   structValue_.reset();
   arrayValue_.reset();
 }
 
-const std::string& TRpcCustomItem::GetAsRawString() const {
+std::string TRpcCustomItem::GetAsRawString() const {
   requireType(dtString, "Item is not a string type");
-  return stringValue_;
+  return stringRaw_ ? stringValue_ : EncodeEntities(stringValue_);
 }
 
 void TRpcCustomItem::SetAsRawString(std::string_view text) {
   std::string stored(text);  // text may live in this item
   Clear();
   stringValue_ = std::move(stored);
+  stringRaw_ = true;
   dataType_ = dtString;
 }
 
+void TRpcCustomItem::appendRawString(std::string& out) const {
+  if (stringRaw_) {
+    out += stringValue_;
+  } else {
+    appendEncodedEntities(out, stringValue_);
+  }
+}
+
+// Decoding removes exactly the one level encoding adds, so the text given to SetAsString
+// comes back unchanged, as it did when strings were stored encoded.
 std::string TRpcCustomItem::GetAsString() const {
   requireType(dtString, "Item is not a string type");
-  return DecodeEntities(stringValue_);
+  return stringRaw_ ? DecodeEntities(stringValue_) : stringValue_;
 }
 
 void TRpcCustomItem::SetAsString(std::string_view text) {
-  std::string stored = EncodeEntities(text);
+  std::string stored(text);  // text may live in this item
   Clear();
   stringValue_ = std::move(stored);
   dataType_ = dtString;

@@ -10,7 +10,10 @@ namespace td {
 class RpcContainer;
 
 // One typed value; exactly one of the value fields is meaningful, chosen by the data type.
-// Strings are kept in their entity-encoded form, base64 values as their base64 text.
+// A string is kept as it was given: the text of SetAsString as it is, encoded only when a
+// document is written or its raw form asked for (a reply's strings are read far more often
+// than written back); the text of SetAsRawString as given, decoded when read. Base64 values
+// are kept as their base64 text.
 class TRpcCustomItem : public virtual IRpcCustomItem {
  public:
   TRpcCustomItem() = default;
@@ -18,7 +21,7 @@ class TRpcCustomItem : public virtual IRpcCustomItem {
   TRpcCustomItem(const TRpcCustomItem&) = delete;
   TRpcCustomItem& operator=(const TRpcCustomItem&) = delete;
 
-  const std::string& GetAsRawString() const override;
+  std::string GetAsRawString() const override;
   void SetAsRawString(std::string_view text) override;
   std::string GetAsString() const override;
   void SetAsString(std::string_view text) override;
@@ -63,7 +66,8 @@ class TRpcCustomItem : public virtual IRpcCustomItem {
   // The stored fields without the type check of the getters, for writers that have
   // already switched on the type.
   TDataType dataType() const { return dataType_; }
-  const std::string& stringValue() const { return stringValue_; }
+  // Appends the string in its entity-encoded form, as a document carries it.
+  void appendRawString(std::string& out) const;
   std::int32_t integerValue() const { return integerValue_; }
   double floatValue() const { return floatValue_; }
   bool booleanValue() const { return booleanValue_; }
@@ -90,6 +94,7 @@ class TRpcCustomItem : public virtual IRpcCustomItem {
 
   TDataType dataType_ = dtNone;
   std::string stringValue_;
+  bool stringRaw_ = false;  // stringValue_ holds entity-encoded text (SetAsRawString)
   std::int32_t integerValue_ = 0;
   double floatValue_ = 0;
   bool booleanValue_ = false;

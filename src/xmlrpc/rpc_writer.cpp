@@ -45,7 +45,7 @@ bool appendScalar(std::string& out, const TRpcCustomItem& item, Place place) {
       appendInt(out, item.integerValue());
       break;
     case dtString:
-      out += item.stringValue();
+      item.appendRawString(out);
       break;
     case dtBoolean:
       out += item.booleanValue() ? '1' : '0';

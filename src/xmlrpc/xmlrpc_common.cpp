@@ -1,6 +1,8 @@
 #include "xmlrpc/xmlrpc_common.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 #include "platform/conversion.h"
 #include "platform/errors.h"
@@ -52,25 +54,25 @@ void appendEncodedEntities(std::string& out, std::string_view text) {
   }
 }
 
+namespace {
+
+// What encoding adds to each byte: a table lookup per byte instead of a branch.
+constexpr std::array<std::uint8_t, 256> makeEncodingGrowth() {
+  std::array<std::uint8_t, 256> growth{};
+  growth['&'] = 4;
+  growth['<'] = 3;
+  growth['>'] = 3;
+  growth['"'] = 5;
+  growth['\''] = 5;
+  return growth;
+}
+constexpr std::array<std::uint8_t, 256> kEncodingGrowth = makeEncodingGrowth();
+
+}  // namespace
+
 std::size_t encodedEntitiesSize(std::string_view text) {
   std::size_t size = text.size();
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        size += 4;
-        break;
-      case '<':
-      case '>':
-        size += 3;
-        break;
-      case '"':
-      case '\'':
-        size += 5;
-        break;
-      default:
-        break;
-    }
-  }
+  for (const char c : text) size += kEncodingGrowth[static_cast<unsigned char>(c)];
   return size;
 }
 

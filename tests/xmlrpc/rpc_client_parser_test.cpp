@@ -257,7 +257,7 @@ TEST(RpcClientParser, LimitsOfOneReply) {
   } catch (const EXmlRpcError& error) {
     EXPECT_EQ(error.message(), "The xml-rpc reply nests members more than 1000 deep");
   }
-  // Quotes are stored as entities, six bytes each: 100 MiB of them pass the 512 MiB limit.
+  // Quotes count as entities, six bytes each: 100 MiB of them pass the 512 MiB limit.
   const std::string quotes(100 << 20, '"');
   try {
     parser.Parse(reply("<array><data><value><![CDATA[" + quotes + "]]></value></data></array>"));

@@ -98,6 +98,19 @@ TEST(RpcItemStrings, StoredEncodedReturnedDecoded) {
   EXPECT_EQ(item.GetAsRawString(), "&amp;");
 }
 
+// A string is written in its encoded form whichever way it was set: text is encoded on the
+// way out, a raw text that no encoding would give goes out as it was given.
+TEST(RpcItemStrings, WrittenEncodedWhicheverWayTheyWereSet) {
+  TRpcArray array;
+  array.AddItem("a<&b");
+  array.InternalAddItem()->SetAsRawString("x<y &foo; &amp;lt;");
+  const std::string xml = array.GetAsXML();
+  EXPECT_NE(xml.find("<string>a&lt;&amp;b</string>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<string>x<y &foo; &amp;lt;</string>"), std::string::npos) << xml;
+  EXPECT_EQ(array.GetItems(1)->GetAsString(), "x<y &foo; &lt;");
+  EXPECT_EQ(array.GetItems(1)->GetAsRawString(), "x<y &foo; &amp;lt;");
+}
+
 TEST(RpcItemBase64, EncodedAndRawForms) {
   TRpcArrayItem item;
   const std::string data(100, '\x7F');
