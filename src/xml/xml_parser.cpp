@@ -146,6 +146,7 @@ void TXmlParser::Clear() {
   DtdcEnd = nullptr;
   dtdcStart_ = nullptr;
   Normalize = true;
+  SkipBlankText = false;
   Elements.Clear();
   Entities.Clear();
   ParameterEntities.Clear();
@@ -246,6 +247,11 @@ bool TXmlParser::Scan() {
       EntityStack.Clear();
       return false;
     }
+    if (p[0] != '<' && SkipBlankText) {
+      const char* blank = p;
+      while (isWhitespace(*blank)) ++blank;
+      if (*blank == '<') p = blank;
+    }
     PartStart = PartEnd = p;
     if (p[0] != '<') {
       if (analyzeText()) return true;
@@ -331,7 +337,13 @@ void TXmlParser::analyzeTag() {
   }
   const char* nameEnd = skipName(nameStart, kTagNameStop);
   PartName.assign(nameStart, nameEnd);
-  const char* stop = PartAttributes.Analyze(nameEnd);
+  // Most tags have no attributes: the reader would only clear the list and stop at once.
+  const char* stop = nameEnd;
+  if (*nameEnd == '>' || *nameEnd == '/') {
+    if (!PartAttributes.empty()) PartAttributes.Clear();
+  } else {
+    stop = PartAttributes.Analyze(nameEnd);
+  }
   if (*stop == '/') PartType = ptEmptyTag;
   // Most tags end right where their attributes stop.
   const char* close = *stop == '>' ? stop : std::strchr(stop, '>');

@@ -111,6 +111,10 @@ class TXmlParser {
   std::string RootElementName;
   const char* DtdcEnd = nullptr;  // last character of the analysed DOCTYPE
   bool Normalize = true;          // trim text and pack its white space; Clear sets it again
+  // Passes over a run of blanks (space, tab, CR, LF) that ends at a "<" without making a
+  // part of it, for a caller that has no use for the blanks between its tags at this point
+  // of the document; the caller may change it between scans. Clear sets it false.
+  bool SkipBlankText = false;
   TEntityStack EntityStack{*this};
   std::string CurrentEncoding;  // upper case; survives Clear and StartScan
   TElemList Elements;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "platform/ascii.h"
@@ -57,45 +60,92 @@ TRpcClientParser::TRpcClientParser() : result_(std::make_shared<TRpcResult>()) {
 
 TRpcClientParser::~TRpcClientParser() = default;
 
+namespace {
+
+// A tag name to match, as a template argument, so that its bytes are constants.
+template <std::size_t N>
+struct TagName {
+  static_assert(N >= 2 && N <= 17, "one to sixteen characters");
+  constexpr TagName(const char (&lower)[N]) {  // NOLINT: implicit, for isName<"value">
+    for (std::size_t i = 0; i < N; ++i) text[i] = lower[i];
+  }
+  char text[N];
+};
+
+using Bytes16 = std::array<char, 16>;
+
+// Whether name is the lower-case name given, in any letter case. Only the letters a to z have
+// a case: OR-ing 0x20 folds exactly those, and every other character must match as it is.
+// The name is compared as two 8-byte words against constants, instead of byte by byte.
+template <TagName Lower>
+bool isName(std::string_view name) {
+  constexpr std::size_t n = sizeof(Lower.text) - 1;
+  constexpr Bytes16 expected = [] {
+    Bytes16 bytes{};
+    for (std::size_t i = 0; i < n; ++i) bytes[i] = Lower.text[i];
+    return bytes;
+  }();
+  constexpr Bytes16 fold = [] {
+    Bytes16 bytes{};
+    for (std::size_t i = 0; i < n; ++i) {
+      bytes[i] = Lower.text[i] >= 'a' && Lower.text[i] <= 'z' ? '\x20' : '\0';
+    }
+    return bytes;
+  }();
+  if (name.size() != n) return false;
+  Bytes16 got{};
+  std::memcpy(got.data(), name.data(), n);
+  using Words = std::array<std::uint64_t, 2>;
+  const Words gotWords = std::bit_cast<Words>(got);
+  constexpr Words expectedWords = std::bit_cast<Words>(expected);
+  constexpr Words foldWords = std::bit_cast<Words>(fold);
+  return ((gotWords[0] | foldWords[0]) == expectedWords[0]) &
+         ((gotWords[1] | foldWords[1]) == expectedWords[1]);
+}
+
+}  // namespace
+
 TRpcClientParser::Tag TRpcClientParser::classify(std::string_view name) {
-  name = ascii::trim(name);
+  if (name.empty()) return Tag::None;
+  if (ascii::isSpaceOrControl(name.front()) || ascii::isSpaceOrControl(name.back())) {
+    name = ascii::trim(name);
+  }
   // Every start and end tag comes here: the length and the first letter leave at most two
-  // names to compare.
-  const auto is = [name](std::string_view upper) { return ascii::equalsIgnoringCase(name, upper); };
+  // names to compare, each of that length.
   switch (name.size()) {
     case 0:
       return Tag::None;
     case 2:
-      return is("I4") ? Tag::Int : Tag::Other;
+      return isName<"i4">(name) ? Tag::Int : Tag::Other;
     case 3:
-      return is("INT") ? Tag::Int : Tag::Other;
+      return isName<"int">(name) ? Tag::Int : Tag::Other;
     case 4:
-      return is("NAME") ? Tag::Name : Tag::Other;
+      return isName<"name">(name) ? Tag::Name : Tag::Other;
     case 5:
-      if (is("VALUE")) return Tag::Value;
-      return is("ARRAY") ? Tag::Array : Tag::Other;
+      if (isName<"value">(name)) return Tag::Value;
+      return isName<"array">(name) ? Tag::Array : Tag::Other;
     case 6:
       switch (ascii::toUpper(name[0])) {
         case 'S':
-          if (is("STRING")) return Tag::String;
-          return is("STRUCT") ? Tag::Struct : Tag::Other;
+          if (isName<"string">(name)) return Tag::String;
+          return isName<"struct">(name) ? Tag::Struct : Tag::Other;
         case 'M':
-          return is("MEMBER") ? Tag::Member : Tag::Other;
+          return isName<"member">(name) ? Tag::Member : Tag::Other;
         case 'D':
-          return is("DOUBLE") ? Tag::Double : Tag::Other;
+          return isName<"double">(name) ? Tag::Double : Tag::Other;
         case 'B':
-          return is("BASE64") ? Tag::Base64 : Tag::Other;
+          return isName<"base64">(name) ? Tag::Base64 : Tag::Other;
         case 'P':
-          return is("PARAMS") ? Tag::Params : Tag::Other;
+          return isName<"params">(name) ? Tag::Params : Tag::Other;
         default:
           return Tag::Other;
       }
     case 7:
-      return is("BOOLEAN") ? Tag::Boolean : Tag::Other;
+      return isName<"boolean">(name) ? Tag::Boolean : Tag::Other;
     case 14:
-      return is("METHODRESPONSE") ? Tag::MethodResponse : Tag::Other;
+      return isName<"methodresponse">(name) ? Tag::MethodResponse : Tag::Other;
     case 16:
-      return is("DATETIME.ISO8601") ? Tag::DateTime : Tag::Other;
+      return isName<"datetime.iso8601">(name) ? Tag::DateTime : Tag::Other;
     default:
       return Tag::Other;
   }
@@ -143,7 +193,11 @@ void TRpcClientParser::Parse(const std::string& text) {
   Scanner->StartScan();
   Scanner->Normalize = false;
   try {
-    while (Scanner->Scan()) {
+    for (;;) {
+      // Blanks between tags matter only as the text of a name or value element; elsewhere a
+      // blank text changes nothing, and the scanner passes over it.
+      Scanner->SkipBlankText = !takesText(CurrentTag);
+      if (!Scanner->Scan()) break;
       switch (Scanner->PartType) {
         case ptStartTag: {
           const Tag tag = classify(Scanner->PartName);
@@ -339,8 +393,8 @@ void TRpcClientParser::endText(Tag tag) {
   }
 }
 
-void TRpcClientParser::takeText() {
-  switch (CurrentTag) {
+bool TRpcClientParser::takesText(Tag tag) {
+  switch (tag) {
     case Tag::Name:
     case Tag::Value:
     case Tag::String:
@@ -349,15 +403,19 @@ void TRpcClientParser::takeText() {
     case Tag::DateTime:
     case Tag::Base64:
     case Tag::Boolean:
-      // The first piece is taken over rather than copied: a text may be most of the reply.
-      if (text_.empty()) {
-        text_.swap(Scanner->PartContent);
-      } else {
-        text_.append(Scanner->PartContent);
-      }
-      break;
+      return true;
     default:
-      break;
+      return false;
+  }
+}
+
+void TRpcClientParser::takeText() {
+  if (!takesText(CurrentTag)) return;
+  // The first piece is taken over rather than copied: a text may be most of the reply.
+  if (text_.empty()) {
+    text_.swap(Scanner->PartContent);
+  } else {
+    text_.append(Scanner->PartContent);
   }
 }
 
@@ -385,7 +443,8 @@ void TRpcClientParser::storeScalar(Tag tag, std::string_view text) {
     default:
       return;
   }
-  // Strings are kept entity-encoded, which may take up to six times their text.
+  // A string counts at its entity-encoded size (up to six times its text), as when strings
+  // were stored encoded: the limit refuses exactly the replies it always refused.
   const std::size_t stored = type == dtString ? encodedEntitiesSize(text) : text.size();
   charge(kItemBytes + stored);
   if (!ValueStack.empty()) {

@@ -90,6 +90,8 @@ class TRpcClientParser {
   enum class Root { NotOpen, Open, Closed, Unusable };
 
   static Tag classify(std::string_view name);
+  // Whether the text inside an element of this kind is its value (or a member's name).
+  static bool takesText(Tag tag);
   void reset();
   void trackRoot(TPartType part, Tag tag);
   bool tagClosed() const;
