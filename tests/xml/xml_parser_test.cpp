@@ -259,6 +259,29 @@ TEST(XmlParser, NormalizeTrimsAndPacksText) {
   EXPECT_EQ(parser.SourceName, "<MEM>");
 }
 
+// Blanks that end at a tag are passed over; blanks before a reference, a blank-looking run
+// with another control character, text around the blanks and the blanks at the end stay.
+TEST(XmlParser, SkipBlankTextPassesOverBlanksBeforeATag) {
+  const std::string doc = "<a>\r\n\t <b> x </b> &amp;\n<c>\x01 </c>  <d/>  ";
+  auto text = std::make_unique<char[]>(doc.size() + 1);
+  std::memcpy(text.get(), doc.c_str(), doc.size() + 1);
+  TXmlParser parser;
+  parser.SetBuffer(text.get());
+  parser.Normalize = false;
+  parser.SkipBlankText = true;
+  std::vector<std::string> contents;
+  std::vector<std::string> tags;
+  for (const Part& part : scanAll(parser)) {
+    if (part.type == ptContent) contents.push_back(part.content);
+    if (part.type != ptContent) tags.push_back(part.text);
+  }
+  EXPECT_EQ(contents, (std::vector<std::string>{" x ", " &\n", "\x01 ", "  "}));
+  EXPECT_EQ(tags, (std::vector<std::string>{"<a>", "<b>", "</b>", "<c>", "</c>", "<d/>"}));
+  // Clearing turns it off again.
+  parser.Clear();
+  EXPECT_FALSE(parser.SkipBlankText);
+}
+
 // Every text comes out as UTF-8, whatever the document was written in.
 TEST(XmlParser, EncodingDecidesConversion) {
   const std::string utf8Body = "<a t='caf\xC3\xA9 &#8364;'>caf\xC3\xA9 \xE2\x82\xAC &#937;</a>";
