@@ -1,12 +1,17 @@
 // The XML scanner against expat and libxml2's SAX2 parser on the same generated XML-RPC
 // replies; every implementation copies element names and text, as a consumer would. Parse
-// is the whole response parser, from reply text to result value.
+// is the whole response parser, from reply text to result value, against pugixml's DOM
+// parse followed by a walk that reads every text: the least any XML-RPC reader built on it
+// would do.
 #include <benchmark/benchmark.h>
 #include <expat.h>
 #include <libxml/parser.h>
 
+#include <pugixml.hpp>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "rpc_reply_generator.h"
@@ -125,6 +130,31 @@ void parseOurs(benchmark::State& state, const std::string& reply) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * reply.size()));
 }
 
+// Every text under node: what a reader of the values would look at, member names included.
+void readTexts(const pugi::xml_node& node, std::size_t& bytes) {
+  for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+    if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
+      bytes += std::strlen(child.value());
+    } else {
+      readTexts(child, bytes);
+    }
+  }
+}
+
+// Entities and character references decoded (parse_default); no UTF-8 check, which ours does.
+void parsePugixml(benchmark::State& state, const std::string& reply) {
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    pugi::xml_document document;
+    if (!document.load_buffer(reply.data(), reply.size(), pugi::parse_default)) {
+      state.SkipWithError("pugixml rejected the reply");
+    }
+    readTexts(document, bytes);
+  }
+  benchmark::DoNotOptimize(bytes);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * reply.size()));
+}
+
 // A DOCTYPE of n entity declarations and n/10 attribute defaults, all in descending order
 // (each would go in front of all the others), over n/2 tags that take every default: a list
 // that inserts in linear time, or defaults that copy the document, make this quadratic.
@@ -167,6 +197,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("Scan/expat/" + size).c_str(), scanExpat, reply.text);
     benchmark::RegisterBenchmark(("Scan/libxml2/" + size).c_str(), scanLibxml2, reply.text);
     benchmark::RegisterBenchmark(("Parse/ours/" + size).c_str(), parseOurs, reply.text);
+    benchmark::RegisterBenchmark(("Parse/pugixml/" + size).c_str(), parsePugixml, reply.text);
   }
   // The cost per byte must stay flat as the document doubles: the fitted complexity is N.
   benchmark::RegisterBenchmark("LargeDoctype/ours", scanLargeDoctype)

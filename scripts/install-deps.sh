@@ -40,7 +40,7 @@ test_packages=(
   gsettings-desktop-schemas libglib2.0-bin gnome-keyring
   desktop-file-utils appstream man-db
   clang libclang-rt-14-dev
-  libbenchmark-dev libssl-dev libcurl4-openssl-dev libexpat1-dev libxml2-dev libxmlrpc-c++8-dev
+  libbenchmark-dev libssl-dev libcurl4-openssl-dev libexpat1-dev libxml2-dev libpugixml-dev libxmlrpc-c++8-dev
   linux-perf strace
 )
 # dpkg-shlibdeps computes the package's dependencies from the binaries; binutils splits off
