@@ -28,11 +28,10 @@ void run(JobType* job, const QString& key, ISecretStore::Done done,
 
 void KeychainStore::readPassword(const QString& key, Done done) {
   auto* job = new QKeychain::ReadPasswordJob(QString::fromLatin1(kService), this);
-  run<QKeychain::ReadPasswordJob>(
-      job, key, std::move(done),
-      [](QKeychain::ReadPasswordJob& finished, Result& result) {
-        result.password = finished.textData();
-      });
+  run<QKeychain::ReadPasswordJob>(job, key, std::move(done),
+                                  [](QKeychain::ReadPasswordJob& finished, Result& result) {
+                                    result.password = finished.textData();
+                                  });
 }
 
 void KeychainStore::writePassword(const QString& key, const QString& password, Done done) {

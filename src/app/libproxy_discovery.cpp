@@ -39,7 +39,8 @@ DesktopProxyMode gnomeMode() {
   // Without the schema GSettings would abort the program.
   GSettingsSchemaSource* sources = g_settings_schema_source_get_default();
   if (sources == nullptr) return DesktopProxyMode::Unknown;
-  GSettingsSchema* schema = g_settings_schema_source_lookup(sources, "org.gnome.system.proxy", TRUE);
+  GSettingsSchema* schema =
+      g_settings_schema_source_lookup(sources, "org.gnome.system.proxy", TRUE);
   if (schema == nullptr) return DesktopProxyMode::Unknown;
   g_settings_schema_unref(schema);
   GSettings* settings = g_settings_new("org.gnome.system.proxy");

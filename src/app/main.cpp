@@ -1,8 +1,8 @@
 #include <QApplication>
 #include <QSettings>
-#include <memory>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>

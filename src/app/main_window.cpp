@@ -818,7 +818,8 @@ void TForm1::rememberedProxyLoaded(const std::optional<ProxySettings>& settings,
     } catch (const std::exception& error) {
       // A file edited by hand: the dialog shows what is wrong, and the system's way is used.
       applyProxySettings(ProxySettings{}, *rpcClient_);
-      shown = QStringLiteral("The remembered settings are not used: %1").arg(fromUtf8(error.what()));
+      shown =
+          QStringLiteral("The remembered settings are not used: %1").arg(fromUtf8(error.what()));
     }
   }
   proxyDialog_->setMemoryNote(shown);

@@ -162,7 +162,7 @@ void TProxyDlg::setMemoryNote(const QString& note) {
 }
 
 ProxySettings TProxyDlg::settings() const {
-  return {useProxy_->isChecked(), name_->text(),     port_->text(),       auth_->isChecked(),
+  return {useProxy_->isChecked(), name_->text(),     port_->text(),         auth_->isChecked(),
           userName_->text(),      password_->text(), remember_->isChecked()};
 }
 

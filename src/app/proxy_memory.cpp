@@ -20,7 +20,8 @@ QString passwordKey() {
 
 std::unique_ptr<QSettings> openProgramSettings() {
   return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                     QStringLiteral("tandrel-keys"), QStringLiteral("tandrel-keys"));
+                                     QStringLiteral("tandrel-keys"),
+                                     QStringLiteral("tandrel-keys"));
 }
 
 bool ProxyMemory::remembered() const {
@@ -35,8 +36,8 @@ void ProxyMemory::remember(const ProxySettings& settings, Done done) {
   file_.setValue(kUserName, settings.userName);
   file_.sync();
   if (file_.status() != QSettings::NoError) {
-    return done(false, QStringLiteral("The settings could not be written to %1.")
-                           .arg(file_.fileName()));
+    return done(false,
+                QStringLiteral("The settings could not be written to %1.").arg(file_.fileName()));
   }
   if (!settings.useAuthorization || settings.password.isEmpty()) {
     // A password kept earlier would otherwise come back with settings that have none.
@@ -45,15 +46,16 @@ void ProxyMemory::remember(const ProxySettings& settings, Done done) {
     });
     return;
   }
-  store_.writePassword(passwordKey(), settings.password, [done](const ISecretStore::Result& result) {
-    if (result.ok) {
-      return done(true, QStringLiteral("These settings are remembered, the password in the "
-                                       "desktop's secret store."));
-    }
-    done(false, QStringLiteral("These settings are remembered, but not the password: the "
-                               "desktop's secret store is not available (%1).")
-                    .arg(result.error));
-  });
+  store_.writePassword(
+      passwordKey(), settings.password, [done](const ISecretStore::Result& result) {
+        if (result.ok) {
+          return done(true, QStringLiteral("These settings are remembered, the password in the "
+                                           "desktop's secret store."));
+        }
+        done(false, QStringLiteral("These settings are remembered, but not the password: the "
+                                   "desktop's secret store is not available (%1).")
+                        .arg(result.error));
+      });
 }
 
 void ProxyMemory::forget(Done done) {

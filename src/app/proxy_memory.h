@@ -39,8 +39,8 @@ class ProxyMemory {
   using Done = std::function<void(bool complete, const QString& note)>;
   // What loading finds: the settings (nothing when none are remembered), and a note when the
   // password could not be read.
-  using Loaded = std::function<void(const std::optional<ProxySettings>& settings,
-                                    const QString& note)>;
+  using Loaded =
+      std::function<void(const std::optional<ProxySettings>& settings, const QString& note)>;
 
   static constexpr const char* kPasswordKey = "proxy password";
 

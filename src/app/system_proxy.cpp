@@ -26,7 +26,8 @@ std::optional<SystemProxy> httpProxyOf(std::string_view entry) {
     const std::string_view userInfo = rest.substr(0, at);
     const std::size_t colon = userInfo.find(':');
     proxy.userName = percentDecoded(userInfo.substr(0, colon));
-    if (colon != std::string_view::npos) proxy.password = percentDecoded(userInfo.substr(colon + 1));
+    if (colon != std::string_view::npos)
+      proxy.password = percentDecoded(userInfo.substr(colon + 1));
     rest = rest.substr(at + 1);
   }
   try {
@@ -73,8 +74,8 @@ SystemProxy chooseSystemProxy(const ProxyLookup& lookup) {
   }
   const ProxySource source = sourceOf(lookup);
   // A direct answer keeps the failure visible, but nothing else needs a source.
-  chosen.source = !chosen.direct() || source == ProxySource::AutomaticFailed ? source
-                                                                             : ProxySource::Direct;
+  chosen.source =
+      !chosen.direct() || source == ProxySource::AutomaticFailed ? source : ProxySource::Direct;
   return chosen;
 }
 

@@ -14,7 +14,8 @@ class FakeSecretStore : public ISecretStore {
  public:
   void readPassword(const QString& key, Done done) override {
     Result result = outcome();
-    if (result.ok && !secrets.contains(key)) result = {false, true, {}, QStringLiteral("not found")};
+    if (result.ok && !secrets.contains(key))
+      result = {false, true, {}, QStringLiteral("not found")};
     if (result.ok) result.password = secrets.value(key);
     answer(std::move(done), result);
   }
@@ -25,7 +26,8 @@ class FakeSecretStore : public ISecretStore {
   }
   void deletePassword(const QString& key, Done done) override {
     Result result = outcome();
-    if (result.ok && secrets.remove(key) == 0) result = {false, true, {}, QStringLiteral("not found")};
+    if (result.ok && secrets.remove(key) == 0)
+      result = {false, true, {}, QStringLiteral("not found")};
     answer(std::move(done), result);
   }
 

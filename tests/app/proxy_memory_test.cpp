@@ -39,7 +39,9 @@ class ProxyMemoryTest : public testing::Test {
     QSettings file(fileName(), QSettings::IniFormat);
     ProxyMemory memory(file, store_);
     std::pair<bool, QString> outcome;
-    memory.remember(settings, [&](bool complete, const QString& note) { outcome = {complete, note}; });
+    memory.remember(settings, [&](bool complete, const QString& note) {
+      outcome = {complete, note};
+    });
     return outcome;
   }
 
@@ -77,7 +79,8 @@ TEST_F(ProxyMemoryTest, WithoutASecretStoreTheRestIsKeptAndTheNoteSaysSo) {
   ASSERT_TRUE(loaded.settings.has_value());
   EXPECT_EQ(loaded.settings->name, "proxy.example");
   EXPECT_TRUE(loaded.settings->password.isEmpty());
-  EXPECT_TRUE(loaded.note.contains(QStringLiteral("could not be read"))) << loaded.note.toStdString();
+  EXPECT_TRUE(loaded.note.contains(QStringLiteral("could not be read")))
+      << loaded.note.toStdString();
 }
 
 TEST_F(ProxyMemoryTest, ForgetRemovesTheEntriesAndThePassword) {

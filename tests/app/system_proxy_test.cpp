@@ -16,22 +16,49 @@ TEST(SystemProxy, FirstUsableHttpProxyAndItsSource) {
     const char* line;
   } cases[] = {
       {{"direct://"}, M::Unknown, false, "", 0, "No proxy: direct connection"},
-      {{"http://10.0.0.5:3128"}, M::Manual, true, "10.0.0.5", 3128,
+      {{"http://10.0.0.5:3128"},
+       M::Manual,
+       true,
+       "10.0.0.5",
+       3128,
        "System proxy 10.0.0.5:3128, from the desktop settings"},
-      {{"http://10.0.0.5:3128"}, M::Unknown, true, "10.0.0.5", 3128,
+      {{"http://10.0.0.5:3128"},
+       M::Unknown,
+       true,
+       "10.0.0.5",
+       3128,
        "System proxy 10.0.0.5:3128, from the environment"},
-      {{"http://10.0.0.5:3128"}, M::None, true, "10.0.0.5", 3128,
+      {{"http://10.0.0.5:3128"},
+       M::None,
+       true,
+       "10.0.0.5",
+       3128,
        "System proxy 10.0.0.5:3128, from the environment"},
       // Entries this program cannot use are passed over.
       {{"socks5://10.1.1.1:1080", "http://:80", "http://10.9.9.9:8080", "direct://"},
-       M::Automatic, false, "10.9.9.9", 8080,
+       M::Automatic,
+       false,
+       "10.9.9.9",
+       8080,
        "System proxy 10.9.9.9:8080, from the automatic configuration (PAC)"},
       // A PAC file that prefers a direct connection gets one.
-      {{"direct://", "http://10.9.9.9:8080"}, M::Automatic, false, "", 0,
+      {{"direct://", "http://10.9.9.9:8080"},
+       M::Automatic,
+       false,
+       "",
+       0,
        "No proxy: direct connection"},
-      {{"http://[::1]:3128/"}, M::Manual, false, "::1", 3128,
+      {{"http://[::1]:3128/"},
+       M::Manual,
+       false,
+       "::1",
+       3128,
        "System proxy [::1]:3128, from the desktop settings"},
-      {{"http://proxy.example"}, M::Manual, false, "proxy.example", 80,
+      {{"http://proxy.example"},
+       M::Manual,
+       false,
+       "proxy.example",
+       80,
        "System proxy proxy.example:80, from the desktop settings"},
       {{}, M::Unknown, false, "", 0, "No proxy: direct connection"},
   };
@@ -45,9 +72,10 @@ TEST(SystemProxy, FirstUsableHttpProxyAndItsSource) {
 }
 
 TEST(SystemProxy, CredentialsInTheProxyUrlArePercentDecoded) {
-  const SystemProxy proxy =
-      chooseSystemProxy({true, {"http://anna%40corp:p%3Aw%20rd@proxy.example:8080"},
-                         DesktopProxyMode::Unknown, true});
+  const SystemProxy proxy = chooseSystemProxy({true,
+                                               {"http://anna%40corp:p%3Aw%20rd@proxy.example:8080"},
+                                               DesktopProxyMode::Unknown,
+                                               true});
   EXPECT_EQ(proxy.host, "proxy.example");
   EXPECT_EQ(proxy.userName, "anna@corp");
   EXPECT_EQ(proxy.password, "p:w rd");

@@ -66,8 +66,8 @@ int main(int argc, char** argv) {
   const QString command = arguments.value(0);
   if (command == QLatin1String("lookup") && arguments.size() == 2) {
     LibproxyDiscovery discovery;
-    std::cout << toUtf8(systemProxyLine(chooseSystemProxy(
-                     discovery.lookUp(arguments[1].toStdString()))))
+    std::cout << toUtf8(systemProxyLine(
+                     chooseSystemProxy(discovery.lookUp(arguments[1].toStdString()))))
               << "\n";
     return 0;
   }
@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
     finish(complete ? 0 : 1);
   };
   if (command == QLatin1String("remember") && arguments.size() == 5) {
-    const ProxySettings settings{true,        arguments[1], arguments[2], true,
+    const ProxySettings settings{true,         arguments[1], arguments[2], true,
                                  arguments[3], arguments[4], true};
     QTimer::singleShot(0, [&, settings] { memory.remember(settings, report); });
   } else if (command == QLatin1String("forget") && arguments.size() == 1) {
@@ -102,7 +102,8 @@ int main(int argc, char** argv) {
         finish(settings ? 0 : 1);
       });
     });
-  } else if (command == QLatin1String("check") && (arguments.size() == 2 || arguments.size() == 3)) {
+  } else if (command == QLatin1String("check") &&
+             (arguments.size() == 2 || arguments.size() == 3)) {
     QTimer::singleShot(0, [&] {
       memory.load([&](const std::optional<ProxySettings>& settings, const QString& note) {
         if (!note.isEmpty()) std::cout << toUtf8(note) << "\n";

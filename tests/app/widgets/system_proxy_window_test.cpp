@@ -67,21 +67,23 @@ class SystemProxyWindowTest : public QObject {
  private slots:
   void theCheckGoesTheSystemsWayUntilAProxyIsTyped() {
     const int systemPort = test::closedPort();
-    FakeDiscovery discovery(
-        {true, {"http://127.0.0.1:" + std::to_string(systemPort)}, DesktopProxyMode::Manual, false});
+    FakeDiscovery discovery({true,
+                             {"http://127.0.0.1:" + std::to_string(systemPort)},
+                             DesktopProxyMode::Manual,
+                             false});
     const int servicePort = test::closedPort();
     WindowUnderTest under(servicePort, 0, false, &discovery);
     TProxyDlg& dialog = under.window->ProxyDlg();
     QCOMPARE(dialog.SourceLabel()->text(), QStringLiteral("System proxy: not looked up yet"));
     QVERIFY(under.start());
     TRPCClient& client = under.window->RPCClient();
-    QCOMPARE(discovery.urls(), std::vector<std::string>{"http://127.0.0.1:" +
-                                                        std::to_string(servicePort) +
-                                                        "/tdkeys/xmlserver.php"});
+    QCOMPARE(discovery.urls(),
+             std::vector<std::string>{"http://127.0.0.1:" + std::to_string(servicePort) +
+                                      "/tdkeys/xmlserver.php"});
     QCOMPARE(client.getProxyName(), std::string("127.0.0.1"));
     QCOMPARE(client.getProxyPort(), systemPort);
-    const QString systemLine = QStringLiteral("System proxy %1, from the desktop settings")
-                                   .arg(loopbackProxy(systemPort));
+    const QString systemLine =
+        QStringLiteral("System proxy %1, from the desktop settings").arg(loopbackProxy(systemPort));
     QCOMPARE(dialog.SourceLabel()->text(), systemLine);
 
     // A typed proxy replaces the system's, in the line while it is ticked and in the calls.
@@ -211,7 +213,8 @@ class SystemProxyWindowTest : public QObject {
     under.window->SetUpProxy();
     QVERIFY(!dialog.RememberCheckBox()->isChecked());
     QVERIFY(!dialog.ForgetBtn()->isEnabled());
-    QCOMPARE(dialog.MemoryNoteLabel()->text(), QStringLiteral("The remembered settings are forgotten."));
+    QCOMPARE(dialog.MemoryNoteLabel()->text(),
+             QStringLiteral("The remembered settings are forgotten."));
     QVERIFY(!memory.remembered());
     QVERIFY(store.secrets.isEmpty());
     QVERIFY(!contentsOf(fileName).contains("anna"));
