@@ -9,9 +9,12 @@
 //   curl-keep libcurl posting our exact request bytes, its easy handle (and connection) kept
 //   raw       the limit: our exact request bytes written on a new connection, the reply read
 //             until the server closes, no HTTP or XML work
+//   raw-keep  the kept-connection limit: our exact request bytes written again and again on
+//             one connection, each reply read by its Content-Length, no other HTTP or XML work
 #include <arpa/inet.h>
 #include <curl/curl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <xmlrpc-c/base.h>
@@ -22,6 +25,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <xmlrpc-c/client.hpp>
 #include <xmlrpc-c/client_transport.hpp>
 
@@ -74,6 +78,14 @@ std::string ourRequestBytes(int port) {
   return sent;
 }
 
+sockaddr_in loopback(int port) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return address;
+}
+
 void rawCall(const sockaddr_in& address, const std::string& request, std::string& buffer) {
   const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (socket < 0 ||
@@ -88,16 +100,55 @@ void rawCall(const sockaddr_in& address, const std::string& request, std::string
   ::close(socket);
 }
 
+// One call on a kept connection: the request written, then the reply's head received until its
+// blank line and the body until its Content-Length is in. `buffer` is the receive area.
+void rawKeptCall(int socket, const std::string& request, std::string& buffer) {
+  if (::send(socket, request.data(), request.size(), MSG_NOSIGNAL) !=
+      static_cast<ssize_t>(request.size())) {
+    std::perror("raw kept call");
+    std::exit(1);
+  }
+  std::size_t received = 0;
+  std::size_t wanted = std::string::npos;
+  while (received < wanted) {
+    const ssize_t n = ::recv(socket, buffer.data() + received, buffer.size() - received, 0);
+    if (n <= 0) {
+      std::fprintf(stderr, "raw kept call: connection closed\n");
+      std::exit(1);
+    }
+    received += static_cast<std::size_t>(n);
+    if (wanted == std::string::npos) {
+      const std::string_view head(buffer.data(), received);
+      const std::size_t end = head.find("\r\n\r\n");
+      const std::size_t length = head.find("Content-Length:");
+      if (end == std::string_view::npos) continue;
+      if (length == std::string_view::npos || length > end) {
+        std::fprintf(stderr, "raw kept call: no Content-Length\n");
+        std::exit(1);
+      }
+      wanted = end + 4 + std::strtoul(buffer.data() + length + 15, nullptr, 10);
+      if (wanted > buffer.size()) buffer.resize(wanted);
+    }
+  }
+}
+
 std::size_t collect(char* data, std::size_t size, std::size_t count, void* target) {
   static_cast<std::string*>(target)->append(data, size * count);
   return size * count;
 }
 
+// Calls per second over `seconds`; a negative `seconds` makes exactly -seconds calls instead, so
+// that a profiler's count over two such runs gives the cost of one call.
 double callsPerSecond(double seconds, const std::function<void()>& call) {
-  const auto limit = std::chrono::duration<double>(seconds);
   const auto start = std::chrono::steady_clock::now();
   long calls = 0;
   std::chrono::duration<double> elapsed{};
+  if (seconds < 0) {
+    for (; calls < static_cast<long>(-seconds); ++calls) call();
+    elapsed = std::chrono::steady_clock::now() - start;
+    return static_cast<double>(calls) / elapsed.count();
+  }
+  const auto limit = std::chrono::duration<double>(seconds);
   do {
     call();
     ++calls;
@@ -110,7 +161,9 @@ double callsPerSecond(double seconds, const std::function<void()>& call) {
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: rpc_client_loop ours|keep|xmlrpc-c|curl-keep|raw PORT SECONDS\n");
+    std::fprintf(stderr,
+                 "usage: rpc_client_loop ours|keep|xmlrpc-c|curl-keep|raw|raw-keep PORT SECONDS\n"
+                 "       (SECONDS below 0: exactly -SECONDS calls)\n");
     return 2;
   }
   const std::string impl = argv[1];
@@ -125,12 +178,23 @@ int main(int argc, char** argv) {
     rate = callsPerSecond(seconds, [&] { callOurs(client); });
   } else if (impl == "raw") {
     const std::string request = ourRequestBytes(port);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const sockaddr_in address = loopback(port);
     std::string buffer(32768, '\0');
     rate = callsPerSecond(seconds, [&] { rawCall(address, request, buffer); });
+  } else if (impl == "raw-keep") {
+    const std::string request = ourRequestBytes(port);
+    const sockaddr_in address = loopback(port);
+    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    if (socket < 0 ||
+        ::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) != 0) {
+      std::perror("raw kept call");
+      return 1;
+    }
+    std::string buffer(32768, '\0');
+    rate = callsPerSecond(seconds, [&] { rawKeptCall(socket, request, buffer); });
+    ::close(socket);
   } else if (impl == "curl-keep") {
     const std::string request = ourRequestBytes(port);
     const std::string body = request.substr(request.find("\r\n\r\n") + 4);

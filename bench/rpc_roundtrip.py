@@ -9,6 +9,8 @@ reply and a reply of about 5 MB, through:
 and, against a server that keeps its connections (HTTP/1.1), for the small reply:
   keep      TRPCClient keeping its connection between calls
   curl-keep libcurl posting the same bytes with its easy handle (and connection) kept
+  raw-keep  the kept limit: our exact request bytes again and again on one connection, each
+            reply read by its Content-Length
 Each implementation runs SECONDS per round, interleaved over ROUNDS rounds; prints the median
 calls per second of each and the ratios, each taken within the same run.
 
@@ -88,11 +90,12 @@ def main():
                m["ours"] / m["raw"], m["ours"] / m["python"]))
     print()
     print("Connection kept between calls (HTTP/1.1 server):")
-    print("| reply | ours (keep) | libcurl (handle kept) | ratio |")
-    print("|---|---|---|---|")
-    m = measure(build, "reply_small.xml", True, ["keep", "curl-keep"], seconds, rounds)
-    print("| RoundTrip/small/keep | %.1f | %.1f | %.2f |" %
-          (m["keep"], m["curl-keep"], m["keep"] / m["curl-keep"]))
+    print("| reply | ours (keep) | libcurl (handle kept) | raw kept limit | ours/libcurl | ours/limit |")
+    print("|---|---|---|---|---|---|")
+    m = measure(build, "reply_small.xml", True, ["keep", "curl-keep", "raw-keep"], seconds, rounds)
+    print("| RoundTrip/small/keep | %.1f | %.1f | %.1f | %.2f | %.2f |" %
+          (m["keep"], m["curl-keep"], m["raw-keep"], m["keep"] / m["curl-keep"],
+           m["keep"] / m["raw-keep"]))
 
 
 if __name__ == "__main__":
