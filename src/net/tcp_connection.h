@@ -158,6 +158,8 @@ class TIdTCPConnection : public TIdComponent {
   void uninstallHandler();
   int resolveTimeout(int timeout) const;
   std::size_t receiveBlockSize() const;
+  // ReadLine for a line that is not buffered whole yet, or not LF-ended, or too long.
+  std::string readLineWaiting(std::string_view terminator, int timeout, int maximum);
   void sendNow(const char* bytes, std::size_t count);
   void checkDeadline() const;
 
