@@ -3,7 +3,7 @@
 #include <mutex>
 #include <vector>
 
-#include "codec/coder3to4.h"
+#include "codec/base64.h"
 #include "http/digest_authentication.h"
 #include "net/protocol_text.h"
 
@@ -91,7 +91,13 @@ void TIdBasicAuthentication::Reset() {
 }
 
 std::string TIdBasicAuthentication::AuthorizationValue() {
-  return "Basic " + TIdEncoder::EncodeOnce<TIdEncoderMIME>(Username() + ":" + Password());
+  // Unbroken base64 with "=" padding, written straight after the scheme: every call sends it.
+  const std::string credentials = Username() + ":" + Password();
+  constexpr std::string_view kScheme = "Basic ";
+  std::string value(kScheme.size() + MimeEncodedSizeNoCRLF(credentials.size()), '\0');
+  kScheme.copy(value.data(), kScheme.size());
+  MimeEncodeNoCRLF(credentials.data(), credentials.size(), value.data() + kScheme.size());
+  return value;
 }
 
 void RegisterAuthScheme(std::string_view name, TIdAuthenticationClass authClass) {

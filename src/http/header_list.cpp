@@ -65,8 +65,17 @@ std::string TIdHeaderList::ValueAt(int index) const {
 }
 
 int TIdHeaderList::IndexOfField(std::string_view name) const {
+  // A name without ":" can only be the whole text before a line's first ":", so a line matches
+  // when that many bytes are followed by ":"; no search for the colon is needed.
+  const bool plainName = !name.empty() && name.find(':') == std::string_view::npos;
   for (int i = 0; i < Count(); ++i) {
     const std::string& line = lines_[static_cast<std::size_t>(i)];
+    if (plainName) {
+      if (line.size() <= name.size() || line[name.size()] != ':') continue;
+      const std::string_view lineName = std::string_view(line).substr(0, name.size());
+      if (CaseSensitiveNames ? lineName == name : TextIsSame(lineName, name)) return i;
+      continue;
+    }
     const std::size_t colon = line.find(':');
     const std::string_view lineName =
         colon == std::string::npos ? std::string_view() : std::string_view(line).substr(0, colon);
@@ -82,10 +91,17 @@ void TIdHeaderList::SetField(std::string_view name, std::string_view value) {
       Add({});
       index = Count() - 1;
     }
-    std::string line = std::string(name) + Separator + std::string(value);
+    std::string line;
+    line.reserve(name.size() + Separator.size() + value.size());
+    line.append(name).append(Separator).append(value);
     if (FoldOnWrite) {
       DropContinuations(index);
-      InsertFolded(line, index);
+      if (fitsOneLine(line)) {
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        Put(index, std::move(line));
+      } else {
+        InsertFolded(line, index);
+      }
     } else {
       Put(index, std::move(line));
     }
@@ -107,11 +123,15 @@ void TIdHeaderList::ExtractAll(std::string_view name, std::vector<std::string>& 
   }
 }
 
-std::vector<std::string> TIdHeaderList::FoldText(std::string_view text) const {
+bool TIdHeaderList::fitsOneLine(std::string_view text) const {
   // A line shorter than the width without a line break of its own is never wrapped; most
   // header lines are, and the wrap walk is not needed for them.
-  if (static_cast<std::int64_t>(text.size()) < FoldWidth &&
-      text.find('\r') == std::string_view::npos) {
+  return static_cast<std::int64_t>(text.size()) < FoldWidth &&
+         text.find('\r') == std::string_view::npos;
+}
+
+std::vector<std::string> TIdHeaderList::FoldText(std::string_view text) const {
+  if (fitsOneLine(text)) {
     std::string piece(text);
     while (!piece.empty() && piece.back() == ' ') piece.pop_back();
     return {std::move(piece)};

@@ -56,6 +56,7 @@ class TIdHeaderList {
 
  private:
   bool isContinuation(int index) const;
+  bool fitsOneLine(std::string_view text) const;
 
   std::vector<std::string> lines_;
 };

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 
 #include "http/auth_challenge.h"
 #include "net/call_abort.h"
@@ -79,8 +81,28 @@ class BoundedSink : public Stream {
   std::int64_t size_ = 0;
 };
 
+bool isLineBreakOrNul(char c) {
+  return c == '\r' || c == '\n' || c == '\0';
+}
+
+// Every line of every request head passes here, so eight bytes are tested at once for a byte
+// below 0x0E (CR, LF and NUL all are); only a word that holds one is looked at byte by byte.
 bool holdsLineBreakOrNul(std::string_view text) {
-  return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+  constexpr std::uint64_t kBelow = 0x0E0E0E0E0E0E0E0Eull;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    if (((word - kBelow) & ~word & kHigh) == 0) continue;
+    for (std::size_t j = i; j < i + 8; ++j) {
+      if (isLineBreakOrNul(text[j])) return true;
+    }
+  }
+  for (; i < text.size(); ++i) {
+    if (isLineBreakOrNul(text[i])) return true;
+  }
+  return false;
 }
 
 void refuseInjection(std::string_view text, const char* what) {
@@ -93,11 +115,12 @@ void refuseInjection(std::string_view text, const char* what) {
 }  // namespace
 
 int TIdHTTPResponse::StatusCode() const {
-  std::string rest = StatusLine;
-  SplitOff(rest, " ");
-  rest = TrimText(rest);
-  const std::string word = rest.substr(0, rest.find(' '));
-  const auto code = ParseDecimal(word);
+  // The first word after the version, read in place: this is asked several times a call.
+  const std::string_view line = StatusLine;
+  const std::size_t space = line.find(' ');
+  if (space == std::string_view::npos) return -1;
+  const std::string_view rest = ascii::trim(line.substr(space + 1));
+  const auto code = ParseDecimal(rest.substr(0, rest.find(' ')));
   if (!code || *code < INT32_MIN || *code > INT32_MAX) return -1;
   return static_cast<int>(*code);
 }

@@ -844,6 +844,16 @@ TEST_F(HttpPost, RefusesLineBreaksAndBadPorts) {
   http_.Request().Username = "user";
   http_.Request().UserAgent = std::string("agent\0x", 7);
   EXPECT_THROW(post(url(server)), EIdException);
+  // At every place in a head line, whether it falls in a block of eight bytes or after one.
+  for (const char bad : {'\r', '\n', '\0'}) {
+    for (const std::size_t at : {0, 5, 7, 8, 15, 19}) {
+      LoopbackServer silent(Script().expect("never"));
+      std::string agent(20, 'a');
+      agent[at] = bad;
+      http_.Request().UserAgent = agent;
+      EXPECT_THROW(post(url(silent)), EIdException) << "byte " << int(bad) << " at " << at;
+    }
+  }
   http_.Request().UserAgent = "agent";
   EXPECT_THROW(post(url(server, "/a\r\nb")), EIdException);
   try {
@@ -852,6 +862,15 @@ TEST_F(HttpPost, RefusesLineBreaksAndBadPorts) {
   } catch (const EIdException& error) {
     EXPECT_STREQ(error.what(), "The port \"70000\" is not a number from 0 to 65535");
   }
+}
+
+TEST_F(HttpPost, ControlAndHighBytesOtherThanLineBreaksGoOut) {
+  // Bytes just above CR and LF, tabs and UTF-8 are no line breaks.
+  const std::string agent = "a\tb\x0b\x0c\x0e\x0f\x1f\x7f caf\xc3\xa9 \xe2\x82\xac tail";
+  LoopbackServer server(Script().expect("<call/>").send(ok("sent")));
+  http_.Request().UserAgent = agent;
+  EXPECT_EQ(post(url(server)), "sent");
+  EXPECT_NE(server.received().find("User-Agent: " + agent + "\r\n"), std::string::npos);
 }
 
 TEST_F(HttpPost, RefusedConnectionIsASocketError) {
