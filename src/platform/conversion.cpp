@@ -60,6 +60,8 @@ double strToFloat(std::string_view text) {
 }
 
 bool strToBool(std::string_view text) {
+  // What nearly every server sends.
+  if (text.size() == 1 && (text[0] == '0' || text[0] == '1')) return text[0] == '1';
   if (auto number = tryStrToFloat(text)) return *number != 0;
   const std::string_view word = ascii::trimBlanks(text);
   if (ascii::equalsIgnoringCase(word, "true")) return true;

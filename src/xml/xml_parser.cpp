@@ -336,7 +336,10 @@ void TXmlParser::analyzeTag() {
     ++nameStart;
   }
   const char* nameEnd = skipName(nameStart, kTagNameStop);
-  PartName.assign(nameStart, nameEnd);
+  // Clear and append: the name never lies in PartName itself, so the general replace, which
+  // checks for that, is not needed.
+  PartName.clear();
+  PartName.append(nameStart, static_cast<std::size_t>(nameEnd - nameStart));
   // Most tags have no attributes: the reader would only clear the list and stop at once.
   const char* stop = nameEnd;
   if (*nameEnd == '>' || *nameEnd == '/') {
@@ -350,7 +353,7 @@ void TXmlParser::analyzeTag() {
   PartEnd = close != nullptr ? close + 1 : textEnd(stop);
   if (PartType == ptStartTag || PartType == ptEmptyTag) {
     if (!Elements.empty()) applyAttributeDeclarations();
-    processAttributeValues();
+    if (!PartAttributes.empty()) processAttributeValues();
   }
 }
 

@@ -130,6 +130,20 @@ std::string DateTimeToISO(DateTime value) {
 
 DateTime IsoToDateTime(std::string_view text) {
   if (text.size() < 17) throw ConversionError(text, "ISO 8601 date-time (yyyymmddThh:mm:ss)");
+  // Nearly every date has digits in all its fields: read them straight. Anything else (a
+  // sign, a blank, a letter) takes the general reading below, with its errors.
+  constexpr int kDigitAt[] = {0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 12, 13, 15, 16};
+  bool allDigits = true;
+  for (const int at : kDigitAt) allDigits &= text[at] >= '0' && text[at] <= '9';
+  if (allDigits) {
+    const auto field = [text](int at, int digits) {
+      int value = 0;
+      for (int i = 0; i < digits; ++i) value = value * 10 + (text[at + i] - '0');
+      return value;
+    };
+    return encodeDate(field(0, 4), field(4, 2), field(6, 2)) +
+           encodeTime(field(9, 2), field(12, 2), field(15, 2), 0);
+  }
   const int year = strToInt(text.substr(0, 4));
   const int month = strToInt(text.substr(4, 2));
   const int day = strToInt(text.substr(6, 2));
