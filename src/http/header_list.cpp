@@ -1,10 +1,40 @@
 #include "http/header_list.h"
 
 #include "net/protocol_text.h"
+#include "platform/ascii.h"
 #include "platform/errors.h"
 
 namespace td {
-namespace {}  // namespace
+namespace {
+
+// A name that is not empty and holds no ":" can only be the whole text before a line's first
+// ":"; the other names need that text found first.
+bool isPlainName(std::string_view name) {
+  return !name.empty() && name.find(':') == std::string_view::npos;
+}
+
+// Whether the text before the line's first ":" (empty without one) is the name. A plain name
+// matches only when the byte after it is ":", so no search for the colon is needed then: every
+// lookup and every field set walks the lines this way, and most lines fail that test alone.
+bool lineHasNameSlowly(std::string_view line, std::string_view name, bool plain,
+                       bool caseSensitive) {
+  std::string_view lineName;
+  if (plain) {
+    lineName = line.substr(0, name.size());
+  } else {
+    const std::size_t colon = line.find(':');
+    lineName = colon == std::string_view::npos ? std::string_view() : line.substr(0, colon);
+  }
+  return caseSensitive ? lineName == name : ascii::equalsIgnoringCase(lineName, name);
+}
+
+inline bool lineHasName(std::string_view line, std::string_view name, bool plain,
+                        bool caseSensitive) {
+  if (plain && (line.size() <= name.size() || line[name.size()] != ':')) return false;
+  return lineHasNameSlowly(line, name, plain, caseSensitive);
+}
+
+}  // namespace
 
 const std::string& TIdHeaderList::Get(int index) const {
   if (index < 0 || index >= Count()) throw ListIndexError(index, Count());
@@ -65,21 +95,11 @@ std::string TIdHeaderList::ValueAt(int index) const {
 }
 
 int TIdHeaderList::IndexOfField(std::string_view name) const {
-  // A name without ":" can only be the whole text before a line's first ":", so a line matches
-  // when that many bytes are followed by ":"; no search for the colon is needed.
-  const bool plainName = !name.empty() && name.find(':') == std::string_view::npos;
+  const bool plain = isPlainName(name);
   for (int i = 0; i < Count(); ++i) {
-    const std::string& line = lines_[static_cast<std::size_t>(i)];
-    if (plainName) {
-      if (line.size() <= name.size() || line[name.size()] != ':') continue;
-      const std::string_view lineName = std::string_view(line).substr(0, name.size());
-      if (CaseSensitiveNames ? lineName == name : TextIsSame(lineName, name)) return i;
-      continue;
+    if (lineHasName(lines_[static_cast<std::size_t>(i)], name, plain, CaseSensitiveNames)) {
+      return i;
     }
-    const std::size_t colon = line.find(':');
-    const std::string_view lineName =
-        colon == std::string::npos ? std::string_view() : std::string_view(line).substr(0, colon);
-    if (CaseSensitiveNames ? lineName == name : TextIsSame(lineName, name)) return i;
   }
   return -1;
 }
@@ -114,12 +134,11 @@ void TIdHeaderList::SetField(std::string_view name, std::string_view value) {
 }
 
 void TIdHeaderList::ExtractAll(std::string_view name, std::vector<std::string>& destination) const {
+  const bool plain = isPlainName(name);
   for (int i = 0; i < Count(); ++i) {
-    const std::string& line = lines_[static_cast<std::size_t>(i)];
-    const std::size_t colon = line.find(':');
-    const std::string_view lineName =
-        colon == std::string::npos ? std::string_view() : std::string_view(line).substr(0, colon);
-    if (TextIsSame(lineName, name)) destination.push_back(ValueAt(i));
+    if (lineHasName(lines_[static_cast<std::size_t>(i)], name, plain, false)) {
+      destination.push_back(ValueAt(i));
+    }
   }
 }
 
