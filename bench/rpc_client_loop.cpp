@@ -1,6 +1,6 @@
 // The native side of the round-trip benchmark: one implementation makes the same record call
 // again and again for a fixed time against a server on 127.0.0.1, then prints the calls per
-// second.
+// second and the number of calls.
 //   ours      TRPCClient, a new connection per call (the canned server closes after each
 //             reply)
 //   keep      TRPCClient keeping its connection between calls (needs a server that keeps it)
@@ -137,24 +137,29 @@ std::size_t collect(char* data, std::size_t size, std::size_t count, void* targe
   return size * count;
 }
 
-// Calls per second over `seconds`; a negative `seconds` makes exactly -seconds calls instead, so
-// that a profiler's count over two such runs gives the cost of one call.
-double callsPerSecond(double seconds, const std::function<void()>& call) {
+struct Loop {
+  double rate = 0;  // calls per second
+  long calls = 0;
+};
+
+// Calls for `seconds`; a negative `seconds` makes exactly -seconds calls instead, so that a
+// profiler's count over two such runs gives the cost of one call.
+Loop callsPerSecond(double seconds, const std::function<void()>& call) {
   const auto start = std::chrono::steady_clock::now();
   long calls = 0;
   std::chrono::duration<double> elapsed{};
   if (seconds < 0) {
     for (; calls < static_cast<long>(-seconds); ++calls) call();
     elapsed = std::chrono::steady_clock::now() - start;
-    return static_cast<double>(calls) / elapsed.count();
+  } else {
+    const auto limit = std::chrono::duration<double>(seconds);
+    do {
+      call();
+      ++calls;
+      elapsed = std::chrono::steady_clock::now() - start;
+    } while (elapsed < limit);
   }
-  const auto limit = std::chrono::duration<double>(seconds);
-  do {
-    call();
-    ++calls;
-    elapsed = std::chrono::steady_clock::now() - start;
-  } while (elapsed < limit);
-  return static_cast<double>(calls) / elapsed.count();
+  return {static_cast<double>(calls) / elapsed.count(), calls};
 }
 
 }  // namespace
@@ -170,7 +175,7 @@ int main(int argc, char** argv) {
   const int port = std::atoi(argv[2]);
   const double seconds = std::atof(argv[3]);
   const std::string url = "http://127.0.0.1:" + std::to_string(port) + kEndPoint;
-  double rate = 0;
+  Loop rate;
   if (impl == "ours" || impl == "keep") {
     td::TRPCClient client;
     configure(client, port);
@@ -240,6 +245,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "unknown implementation %s\n", impl.c_str());
     return 2;
   }
-  std::printf("%.1f\n", rate);
+  // The calls let the caller divide the process's CPU time by them.
+  std::printf("%.1f %ld\n", rate.rate, rate.calls);
   return 0;
 }

@@ -12,7 +12,9 @@ and, against a server that keeps its connections (HTTP/1.1), for the small reply
   raw-keep  the kept limit: our exact request bytes again and again on one connection, each
             reply read by its Content-Length
 Each implementation runs SECONDS per round, interleaved over ROUNDS rounds; prints the median
-calls per second of each and the ratios, each taken within the same run.
+calls per second of each and the ratios, each taken within the same run, then the median CPU
+time (user and system) the client spends per call, which a loaded machine moves far less than
+the rate.
 
 Usage: rpc_roundtrip.py BUILD_BENCH_DIR [SECONDS_PER_RUN] [ROUNDS]
 """
@@ -29,22 +31,32 @@ ACCESS_CODE = "m37kd&8q2wz-4<t9bx"
 
 
 def python_calls_per_second(port, seconds):
+    """Calls per second and CPU microseconds per call."""
     url = "http://T4k8Pwmre27gNbz6:mxQ48K-7+2h$p91C3&@127.0.0.1:%d/tdkeys/xmlserver.php" % port
     proxy = xmlrpc.client.ServerProxy(url)
     calls = 0
     start = time.perf_counter()
+    cpu = time.process_time()
     while True:
         proxy.td.getDongleRecord(ACCESS_CODE, 1)
         calls += 1
         elapsed = time.perf_counter() - start
         if elapsed >= seconds:
-            return calls / elapsed
+            return calls / elapsed, (time.process_time() - cpu) * 1e6 / calls
 
 
 def native_calls_per_second(build, impl, port, seconds):
-    output = subprocess.run([os.path.join(build, "rpc_client_loop"), impl, str(port), str(seconds)],
-                            check=True, capture_output=True, text=True).stdout
-    return float(output)
+    """Calls per second and CPU microseconds per call of the client process."""
+    process = subprocess.Popen([os.path.join(build, "rpc_client_loop"), impl, str(port),
+                                str(seconds)], stdout=subprocess.PIPE, text=True)
+    output = process.stdout.read()
+    process.stdout.close()
+    _, status, usage = os.wait4(process.pid, 0)
+    process.returncode = os.waitstatus_to_exitcode(status)
+    if process.returncode != 0:
+        raise RuntimeError("rpc_client_loop %s failed" % impl)
+    rate, calls = output.split()
+    return float(rate), (usage.ru_utime + usage.ru_stime) * 1e6 / int(calls)
 
 
 class CannedServer:
@@ -63,16 +75,25 @@ class CannedServer:
 
 
 def measure(build, reply, keep, impls, seconds, rounds):
+    """Medians over the rounds: calls per second, and CPU microseconds per call."""
     rates = {impl: [] for impl in impls}
+    cpu = {impl: [] for impl in impls}
     with CannedServer(build, reply, keep) as server:
         for _ in range(rounds):
             for impl in impls:
                 if impl == "python":
-                    rate = python_calls_per_second(server.port, seconds)
+                    rate, per_call = python_calls_per_second(server.port, seconds)
                 else:
-                    rate = native_calls_per_second(build, impl, server.port, seconds)
+                    rate, per_call = native_calls_per_second(build, impl, server.port, seconds)
                 rates[impl].append(rate)
-    return {impl: statistics.median(values) for impl, values in rates.items()}
+                cpu[impl].append(per_call)
+    return ({impl: statistics.median(values) for impl, values in rates.items()},
+            {impl: statistics.median(values) for impl, values in cpu.items()})
+
+
+def print_cpu(title, impls, cpu):
+    print("| %s, CPU µs per call | %s |" % (title, " | ".join("%s %.1f" % (impl, cpu[impl])
+                                                              for impl in impls)))
 
 
 def main():
@@ -82,20 +103,28 @@ def main():
     print("New connection per call (medians of %d rounds, calls/s):" % rounds)
     print("| reply | ours | xmlrpc-c | raw limit | python | ours/xmlrpc-c | ours/limit | ours/python |")
     print("|---|---|---|---|---|---|---|---|")
+    impls = ["ours", "xmlrpc-c", "raw", "python"]
+    cpu_rows = []
     for name, reply in (("small", "reply_small.xml"), ("5MB", "reply_5mb.xml")):
-        impls = ["ours", "xmlrpc-c", "raw", "python"]
-        m = measure(build, reply, False, impls, seconds, rounds)
+        m, cpu = measure(build, reply, False, impls, seconds, rounds)
+        cpu_rows.append((name, cpu))
         print("| RoundTrip/%s | %.1f | %.1f | %.1f | %.1f | %.2f | %.2f | %.2f |" %
               (name, m["ours"], m["xmlrpc-c"], m["raw"], m["python"], m["ours"] / m["xmlrpc-c"],
                m["ours"] / m["raw"], m["ours"] / m["python"]))
     print()
+    for name, cpu in cpu_rows:
+        print_cpu(name, impls, cpu)
+    print()
     print("Connection kept between calls (HTTP/1.1 server):")
     print("| reply | ours (keep) | libcurl (handle kept) | raw kept limit | ours/libcurl | ours/limit |")
     print("|---|---|---|---|---|---|")
-    m = measure(build, "reply_small.xml", True, ["keep", "curl-keep", "raw-keep"], seconds, rounds)
+    impls = ["keep", "curl-keep", "raw-keep"]
+    m, cpu = measure(build, "reply_small.xml", True, impls, seconds, rounds)
     print("| RoundTrip/small/keep | %.1f | %.1f | %.1f | %.2f | %.2f |" %
           (m["keep"], m["curl-keep"], m["raw-keep"], m["keep"] / m["curl-keep"],
            m["keep"] / m["raw-keep"]))
+    print()
+    print_cpu("small/keep", impls, cpu)
 
 
 if __name__ == "__main__":
