@@ -8,6 +8,7 @@
 #include <limits>
 #include <new>
 #include <optional>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/ascii.h"
@@ -226,6 +227,7 @@ const char* TXmlParser::docEnd() const {
 }
 
 void TXmlParser::StartScan() {
+  plainTranslation_ = typeid(*this) == typeid(TXmlParser);
   PartType = ptNone;
   PartName.clear();
   PartContent.clear();
@@ -631,25 +633,40 @@ bool TXmlParser::analyzeText() {
   const char* p = PartStart;
   const char* run = p;
   for (;;) {
-    // Four bytes per pass: the terminator is a stop, so no read passes the text's end.
+    // Four bytes per pass: the terminator is a stop, so no read passes the text's end. The
+    // bytes passed are OR-ed together, which tells an ASCII run without another look.
+    unsigned bits = 0;
     for (;;) {
+      const auto byte = [p](int i) { return static_cast<unsigned char>(p[i]); };
       if (hasClass(p[0], kTextStop)) break;
       if (hasClass(p[1], kTextStop)) {
+        bits |= byte(0);
         p += 1;
         break;
       }
       if (hasClass(p[2], kTextStop)) {
+        bits |= byte(0) | byte(1);
         p += 2;
         break;
       }
       if (hasClass(p[3], kTextStop)) {
+        bits |= byte(0) | byte(1) | byte(2);
         p += 3;
         break;
       }
+      bits |= byte(0) | byte(1) | byte(2) | byte(3);
       p += 4;
     }
-    if (p != run)
-      TranslateEncoding(std::string_view(run, static_cast<std::size_t>(p - run)), PartContent);
+    if (p != run) {
+      const std::string_view text(run, static_cast<std::size_t>(p - run));
+      // Every encoding read here maps ASCII to itself, so such a run goes over as it is
+      // unless a derived scanner translates text its own way.
+      if (plainTranslation_ && bits < 0x80) {
+        PartContent.append(text);
+      } else {
+        TranslateEncoding(text, PartContent);
+      }
+    }
     if (*p == '&') {
       p = decodeTextReference(p);
     } else if (*p == '\0' && !EntityStack.empty()) {

@@ -197,6 +197,9 @@ class TXmlParser {
   const char* semicolonFrom_ = nullptr;
   const char* semicolonAt_ = nullptr;
   std::size_t entityBytes_ = 0;  // entity text expanded in this scan
+  // This object's TranslateEncoding is the one above (no derived class replaces it); set by
+  // StartScan.
+  bool plainTranslation_ = false;
   std::string attrScratch_;
   bool decodingKnown_ = false;
   std::string decodingFor_;  // the encoding name decoding_ was resolved for
