@@ -212,9 +212,13 @@ bool TXmlParser::LoadFromBuffer(const char* text) {
 }
 
 void TXmlParser::SetBuffer(const char* text) {
+  SetBuffer(text, std::strlen(text));
+}
+
+void TXmlParser::SetBuffer(const char* text, std::size_t length) {
   Clear();
   Buffer = text;
-  bufferEnd_ = textEnd(text);
+  bufferEnd_ = text + length;
   SourceName = "<REFERENCE>";
 }
 

@@ -57,6 +57,9 @@ class TXmlParser {
   bool LoadFromBuffer(const char* text);
   // Scans the caller's zero-terminated text in place; the caller keeps it alive and unchanged.
   void SetBuffer(const char* text);
+  // The same for a text whose length the caller knows: text[length] is its terminator, the
+  // first zero byte in it. Spares measuring a text of many megabytes again.
+  void SetBuffer(const char* text, std::size_t length);
   // The text, or an empty text when there is none.
   const char* GetDocBuffer() const;
 

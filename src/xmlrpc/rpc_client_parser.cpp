@@ -173,9 +173,10 @@ void TRpcClientParser::Parse(const std::string& text) {
     result_->SetError(601, kInvalidPayload);
     return;
   }
-  // A zero byte would end the scan early and pass a cut reply off as whole.
-  if (const std::size_t zero = text.find('\0');
-      zero != std::string::npos && !isBlank(std::string_view(text).substr(zero))) {
+  // A zero byte would end the scan early and pass a cut reply off as whole. Blanks after one
+  // are no part of the reply: the scan ends there.
+  const std::size_t zero = text.find('\0');
+  if (zero != std::string::npos && !isBlank(std::string_view(text).substr(zero))) {
     result_->SetError(601, kInvalidPayload);
     return;
   }
@@ -189,7 +190,7 @@ void TRpcClientParser::Parse(const std::string& text) {
   });
   // A reply without a prolog is UTF-8, whatever the previous reply declared.
   Scanner->CurrentEncoding.clear();
-  Scanner->SetBuffer(text.c_str());
+  Scanner->SetBuffer(text.c_str(), zero != std::string::npos ? zero : text.size());
   Scanner->StartScan();
   Scanner->Normalize = false;
   try {
