@@ -10,9 +10,13 @@
 #include <QDir>
 #include <QSettings>
 #include <QString>
+#include <condition_variable>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string_view>
+#include <thread>
 
 namespace td {
 namespace {
@@ -82,11 +86,34 @@ bool environmentProxyFor(std::string_view url) {
   return false;
 }
 
-struct FactoryDeleter {
-  void operator()(pxProxyFactory* factory) const { px_proxy_factory_free(factory); }
-};
+// libproxy's answer, or none when it has none (a PAC file that fails to run).
+std::optional<std::vector<std::string>> askLibproxy(const std::string& url) {
+  // One factory for the program's life, never freed: freeing it unloads libproxy's modules,
+  // and the PAC runner's per-thread data would then be destroyed, when its thread ends, by
+  // code that is no longer there. The factory reads the settings afresh at every call, and
+  // libproxy promises that several threads may call it at once.
+  static pxProxyFactory* const factory = px_proxy_factory_new();
+  if (factory == nullptr) return std::nullopt;
+  char** proxies = px_proxy_factory_get_proxies(factory, url.c_str());
+  if (proxies == nullptr) return std::nullopt;
+  std::vector<std::string> answer;
+  for (char** entry = proxies; *entry != nullptr; ++entry) answer.emplace_back(*entry);
+  px_proxy_factory_free_proxies(proxies);
+  return answer;
+}
 
 }  // namespace
+
+struct LibproxyDiscovery::Waiting {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool abandoned = false;
+};
+
+LibproxyDiscovery::LibproxyDiscovery(std::chrono::milliseconds limit)
+    : limit_(limit), waiting_(std::make_shared<Waiting>()) {}
+
+LibproxyDiscovery::~LibproxyDiscovery() = default;
 
 ProxyLookup LibproxyDiscovery::lookUp(const std::string& url) {
   ProxyLookup lookup;
@@ -94,15 +121,42 @@ ProxyLookup LibproxyDiscovery::lookUp(const std::string& url) {
                        : kdeSession() ? kdeMode()
                                       : DesktopProxyMode::Unknown;
   lookup.environmentProxy = environmentProxyFor(url);
-  // A factory per lookup: it reads the settings afresh, and no two threads share one.
-  const std::unique_ptr<pxProxyFactory, FactoryDeleter> factory(px_proxy_factory_new());
-  if (!factory) return lookup;
-  char** proxies = px_proxy_factory_get_proxies(factory.get(), url.c_str());
-  if (proxies == nullptr) return lookup;
-  lookup.answered = true;
-  for (char** entry = proxies; *entry != nullptr; ++entry) lookup.proxies.emplace_back(*entry);
-  px_proxy_factory_free_proxies(proxies);
+
+  struct Answer {
+    bool arrived = false;
+    std::optional<std::vector<std::string>> proxies;
+  };
+  const auto answer = std::make_shared<Answer>();
+  std::unique_lock lock(waiting_->mutex);
+  if (waiting_->abandoned) return lookup;
+  std::thread asking([waiting = waiting_, answer, url] {
+    std::optional<std::vector<std::string>> proxies = askLibproxy(url);
+    const std::lock_guard guard(waiting->mutex);
+    answer->proxies = std::move(proxies);
+    answer->arrived = true;
+    waiting->changed.notify_all();
+  });
+  waiting_->changed.wait_for(lock, limit_, [&] { return answer->arrived || waiting_->abandoned; });
+  const bool arrived = answer->arrived;
+  lock.unlock();
+  // A thread that has answered is ended here, with what the PAC runner left in it; one that
+  // has not is left to end alone.
+  if (arrived) {
+    asking.join();
+  } else {
+    asking.detach();
+  }
+  if (arrived && answer->proxies) {  // read after the join: the thread is gone
+    lookup.answered = true;
+    lookup.proxies = std::move(*answer->proxies);
+  }
   return lookup;
+}
+
+void LibproxyDiscovery::abandon() {
+  const std::lock_guard guard(waiting_->mutex);
+  waiting_->abandoned = true;
+  waiting_->changed.notify_all();
 }
 
 }  // namespace td

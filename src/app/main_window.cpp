@@ -173,7 +173,10 @@ TForm1::TForm1(DesktopServices desktop, QWidget* parent)
   }
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+  // A lookup of the system's proxy may be waiting on a PAC server; the worker must not.
+  if (desktop_.proxyDiscovery != nullptr) desktop_.proxyDiscovery->abandon();
+}
 
 QListWidget* TForm1::DongleTypeListView() const {
   return keyTypeList_;
@@ -460,6 +463,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
   // Whatever was under way ends here: the call's socket is shut down and its result dropped,
   // and nothing that would have followed it (a box, the next call) happens.
   runner_.abandon();
+  if (desktop_.proxyDiscovery != nullptr) desktop_.proxyDiscovery->abandon();
   verdictTimer_.stop();
   checkWindow_.reset();
   endBusyCursor();

@@ -45,6 +45,9 @@ class IProxyDiscovery {
  public:
   virtual ~IProxyDiscovery() = default;
   virtual ProxyLookup lookUp(const std::string& url) = 0;
+  // Makes the lookup in progress, and every later one, return at once with no answer: the
+  // program is ending. Called from another thread than the lookup's.
+  virtual void abandon() = 0;
 };
 
 // The first http:// proxy of the answer, else a direct connection; user name and password

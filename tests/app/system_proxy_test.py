@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The system's proxy as the program finds it through libproxy, in a desktop of the test's
 own: GNOME's settings by hand, a PAC file served from the loopback (libproxy's PAC plugin),
-one that fails to run, and the environment. A direct answer where a proxy is set fails the
+one that fails to run, a PAC server that never answers, and the environment. A direct answer where a proxy is set fails the
 test, as libproxy gives one when its plugins are missing. Last, the start-up check with only
 the desktop's proxy set reaches the key service over HTTPS through squid with Digest
 authentication.
@@ -9,30 +9,58 @@ authentication.
 Usage: system_proxy_test.py PROXY_PROBE SOURCE_DIR
 """
 import os
+import signal
+import socket
+import subprocess
 import sys
 import tempfile
 
-from proxy_peers import Desktop, file_server, https_key_service, run, squid_with_digest
+from proxy_peers import (GUARD, Desktop, file_server, https_key_service, run, squid_with_digest,
+                         stop)
 
 URL = "https://keys.example:443/tdkeys/xmlserver.php"
 GOOD_PAC = 'function FindProxyForURL(url, host) { return "PROXY 10.9.9.9:8080; DIRECT"; }\n'
 BROKEN_PAC = "function FindProxyForURL(url, host) { return ; ( }\n"
 
 
-def without_leak_check(env):
-    """libproxy runs PAC files in JavaScriptCore, whose collector threads LeakSanitizer's
-    check at exit cannot stop (the process dies there): the sanitizer build leaves that check
-    out for the PAC cases, and keeps the rest of its checks."""
-    options = env.get("ASAN_OPTIONS")
-    return {**env, "ASAN_OPTIONS": f"{options}:detect_leaks=0"} if options else env
+def program_through_pac(program, desktop, folder, base):
+    """The program's first connection goes to the PAC's proxy; returns what went wrong."""
+    with socket.socket() as proxy:
+        proxy.bind(("127.0.0.1", 0))
+        proxy.listen(4)
+        proxy.settimeout(GUARD)
+        with open(os.path.join(folder, "program.pac"), "w") as pac:
+            pac.write('function FindProxyForURL(url, host) '
+                      f'{{ return "PROXY 127.0.0.1:{proxy.getsockname()[1]}"; }}\n')
+        desktop.proxy("auto", proxy_autoconfig_url=f"{base}/program.pac")
+        child = subprocess.Popen([program, "--service", "https://keys.example.com/"],
+                                 env={**desktop.env, "QT_QPA_PLATFORM": "offscreen"},
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        try:
+            try:
+                connection, _ = proxy.accept()
+            except socket.timeout:
+                return "the program never came to the PAC's proxy"
+            with connection:
+                connection.settimeout(GUARD)
+                request = connection.recv(200).split(b"\r\n")[0]
+            if request != b"CONNECT keys.example.com:443 HTTP/1.0":
+                return f"the proxy was asked {request!r}"
+            child.send_signal(signal.SIGTERM)
+            status = child.wait(GUARD)
+            return None if status == 0 else f"the program ended with {status}: " + \
+                child.stderr.read().decode(errors="replace")[-1500:]
+        finally:
+            if child.poll() is None:
+                stop(child)
 
 
 def main():
-    probe, source_dir = sys.argv[1:3]
+    probe, source_dir, program = sys.argv[1:4]
     failures = []
 
-    def expect(what, env, line):
-        status, output, errors = run([probe, "lookup", URL], env)
+    def expect(what, env, line, limit_ms=30000):
+        status, output, errors = run([probe, "lookup", URL, str(limit_ms)], env)
         if status != 0 or output.strip() != line:
             failures.append(f"{what}: wanted {line!r}, got {output.strip()!r} (status {status})"
                             f" {errors[-400:]}")
@@ -49,12 +77,24 @@ def main():
                "System proxy 10.0.0.5:3128, from the desktop settings")
         with file_server(folder) as base:
             desktop.proxy("auto", proxy_autoconfig_url=f"{base}/good.pac")
-            expect("a PAC file", without_leak_check(desktop.env),
+            expect("a PAC file", desktop.env,
                    "System proxy 10.9.9.9:8080, from the automatic configuration (PAC)")
             desktop.proxy("auto", proxy_autoconfig_url=f"{base}/broken.pac")
-            expect("a PAC file that fails", without_leak_check(desktop.env),
+            expect("a PAC file that fails", desktop.env,
                    "No proxy: direct connection\n"
                    "(the automatic configuration (PAC) could not be run)")
+            fault = program_through_pac(program, desktop, folder, base)
+            if fault:
+                failures.append(f"the program with a PAC file: {fault}")
+        # A PAC server that takes the connection and never answers: libproxy would wait for
+        # ever; the lookup gives up at its limit and the connection goes direct.
+        with socket.socket() as silent:
+            silent.bind(("127.0.0.1", 0))
+            silent.listen(4)
+            desktop.proxy("auto", proxy_autoconfig_url=f"http://127.0.0.1:{silent.getsockname()[1]}/")
+            expect("a PAC server that never answers", desktop.env,
+                   "No proxy: direct connection\n"
+                   "(the automatic configuration (PAC) could not be run)", limit_ms=500)
         outside = {key: value for key, value in desktop.env.items() if key != "DESKTOP_SESSION"}
         expect("the environment", {**outside, "https_proxy": "http://10.1.2.3:8080"},
                "System proxy 10.1.2.3:8080, from the environment")

@@ -1,7 +1,7 @@
 // The program's proxy logic without its window, for the tests that start it as a process in
 // surroundings of their own (a desktop's settings, a PAC server, a secret service on a
 // private bus). Each run is one start of the program:
-//   proxy_probe lookup URL                        the system's proxy line for URL
+//   proxy_probe lookup URL [LIMIT_MS]             the system's proxy line for URL
 //   proxy_probe remember HOST PORT USER PASSWORD  "Remember these settings" with these
 //   proxy_probe load                              what the next start finds
 //   proxy_probe forget                            "Forget"
@@ -64,8 +64,8 @@ int main(int argc, char** argv) {
   QCoreApplication::setApplicationName(QStringLiteral("tandrel-keys"));
   const QStringList arguments = QCoreApplication::arguments().mid(1);
   const QString command = arguments.value(0);
-  if (command == QLatin1String("lookup") && arguments.size() == 2) {
-    LibproxyDiscovery discovery;
+  if (command == QLatin1String("lookup") && (arguments.size() == 2 || arguments.size() == 3)) {
+    LibproxyDiscovery discovery(std::chrono::milliseconds(arguments.value(2, "30000").toInt()));
     std::cout << toUtf8(systemProxyLine(
                      chooseSystemProxy(discovery.lookUp(arguments[1].toStdString()))))
               << "\n";
@@ -111,8 +111,9 @@ int main(int argc, char** argv) {
       });
     });
   } else {
-    std::cerr << "usage: proxy_probe lookup URL | remember HOST PORT USER PASSWORD | load | "
-                 "forget | check SERVICE_URL [ROOT_PEM]\n";
+    std::cerr
+        << "usage: proxy_probe lookup URL [LIMIT_MS] | remember HOST PORT USER PASSWORD | load | "
+           "forget | check SERVICE_URL [ROOT_PEM]\n";
     return 2;
   }
   QCoreApplication::exec();

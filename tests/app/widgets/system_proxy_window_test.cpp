@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <condition_variable>
 #include <mutex>
 
 #include "app/fake_secret_store.h"
@@ -19,23 +20,43 @@ using td::test::WindowUnderTest;
 
 namespace {
 
-// Answers every lookup alike, and notes the URLs it was asked about (on the worker).
+// Answers every lookup alike, and notes the URLs it was asked about (on the worker). A
+// hanging one answers only when abandoned, as a PAC server that never answers would leave
+// the lookup.
 class FakeDiscovery : public IProxyDiscovery {
  public:
-  explicit FakeDiscovery(ProxyLookup answer) : answer_(std::move(answer)) {}
+  explicit FakeDiscovery(ProxyLookup answer, bool hang = false)
+      : answer_(std::move(answer)), hang_(hang) {}
   ProxyLookup lookUp(const std::string& url) override {
-    const std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     urls_.push_back(url);
-    return answer_;
+    changed_.notify_all();
+    if (!hang_) return answer_;
+    abandonedInTime_ = changed_.wait_for(lock, std::chrono::milliseconds(test::kHangGuardMs),
+                                         [this] { return abandoned_; });
+    return {};
+  }
+  void abandon() override {
+    const std::lock_guard lock(mutex_);
+    abandoned_ = true;
+    changed_.notify_all();
   }
   std::vector<std::string> urls() {
     const std::lock_guard lock(mutex_);
     return urls_;
   }
+  bool abandonedInTime() {
+    const std::lock_guard lock(mutex_);
+    return abandonedInTime_;
+  }
 
  private:
   std::mutex mutex_;
+  std::condition_variable changed_;
   ProxyLookup answer_;
+  bool hang_;
+  bool abandoned_ = false;
+  bool abandonedInTime_ = false;
   std::vector<std::string> urls_;
 };
 
@@ -128,6 +149,17 @@ class SystemProxyWindowTest : public QObject {
     QVERIFY(under.run([&] { under.window->SetUpProxy(); }));
     QCOMPARE(discovery.urls().size(), std::size_t{2});
     QCOMPARE(proxyBoxes(), 1);
+  }
+
+  void closingEndsALookupThatHangs() {
+    FakeDiscovery discovery({}, true);
+    {
+      WindowUnderTest under(test::closedPort(), 0, false, &discovery);
+      under.window->show();
+      QTRY_VERIFY_WITH_TIMEOUT(!discovery.urls().empty(), test::kHangGuardMs);
+      under.window->close();
+    }  // the window, and its worker, are gone
+    QVERIFY(discovery.abandonedInTime());
   }
 
   void rememberedSettingsAreUsedAtTheNextStart() {
