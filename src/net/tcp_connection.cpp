@@ -53,22 +53,22 @@ void clearBit7(char* bytes, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<char>(bytes[i] & 0x7F);
 }
 
-// The first length bytes of the buffer as text, after which consumed bytes go. Its own
-// function, so that the line is built where the caller returns it (NRVO): ReadLine has a second
-// way out.
-std::string takeLine(TIdManagedBuffer& buffer, std::size_t length, std::size_t consumed) {
-  std::string line(buffer.DataStart(), length);
-  buffer.Discard(consumed);
-  return line;
-}
-
 }  // namespace
 
-TIdTCPConnection::TIdTCPConnection() {
-  // Read progress counts bytes as they are consumed, not as they arrive.
-  incoming_.OnConsumed = [this](TIdSimpleBuffer&, std::int64_t count) {
-    if (Working(TWorkMode::wkRead)) WorkProgress(TWorkMode::wkRead, count);
-  };
+TIdTCPConnection::TIdTCPConnection() = default;
+
+void TIdTCPConnection::WorkBegin(TWorkMode mode, std::int64_t workCountMax) {
+  TIdComponent::WorkBegin(mode, workCountMax);
+  if (mode == TWorkMode::wkRead && Working(mode) && !incoming_.OnConsumed) {
+    incoming_.OnConsumed = [this](TIdSimpleBuffer&, std::int64_t count) {
+      if (Working(TWorkMode::wkRead)) WorkProgress(TWorkMode::wkRead, count);
+    };
+  }
+}
+
+void TIdTCPConnection::WorkEnd(TWorkMode mode) {
+  TIdComponent::WorkEnd(mode);
+  if (mode == TWorkMode::wkRead && !Working(mode)) incoming_.OnConsumed = nullptr;
 }
 
 TIdTCPConnection::~TIdTCPConnection() {
@@ -261,26 +261,6 @@ std::int64_t TIdTCPConnection::FillInputBuffer(bool raiseIfDisconnected, int tim
     CheckDisconnected(raiseIfDisconnected);
   } while (received == 0 && IsConnected());
   return received;
-}
-
-std::string TIdTCPConnection::ReadLine(std::string_view terminator, int timeout, int maximum) {
-  // Most lines end in LF and are already buffered whole and short: they are cut out here,
-  // in a body small enough to cost little more than the search itself; the rest waits.
-  if (!incoming_.Empty() && (terminator.empty() || terminator == "\n")) {
-    const char* data = incoming_.DataStart();
-    const auto* found = static_cast<const char*>(std::memchr(data, '\n', incoming_.Length()));
-    const int limit = maximum == -1 ? maxLineLength_ : maximum;
-    if (found != nullptr) {
-      const auto end = static_cast<std::size_t>(found - data);
-      const std::size_t length = end > 0 && data[end - 1] == '\r' ? end - 1 : end;
-      if (limit == 0 || (limit > 0 && length <= static_cast<std::size_t>(limit))) {
-        lineWasSplit_ = false;
-        lineTimedOut_ = false;
-        return takeLine(incoming_, length, end + 1);
-      }
-    }
-  }
-  return readLineWaiting(terminator, timeout, maximum);
 }
 
 std::string TIdTCPConnection::readLineWaiting(std::string_view terminatorText, int timeout,

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -41,6 +42,10 @@ class TIdTCPConnection : public TIdComponent {
   ~TIdTCPConnection() override;
 
   virtual void NotifyDisconnected();
+  // Read progress counts bytes as they are consumed from the input buffer, so the buffer
+  // reports them while a read pair is open (and only then: lines cost less without it).
+  void WorkBegin(TWorkMode mode, std::int64_t workCountMax) override;
+  void WorkEnd(TWorkMode mode) override;
   // Empties the input buffer and forgets a peer's close.
   virtual void ResetState();
   // Everything the peer sends until it closes.
@@ -70,8 +75,26 @@ class TIdTCPConnection : public TIdComponent {
   // explicit timeout that expires: "" and LineTimedOut(); with the default one:
   // EIdReadTimeout. A longer line raises EIdReadLnMaxLineLengthExceeded (maException) or
   // comes in parts of the maximum with LineWasSplit() set (maSplit).
-  virtual std::string ReadLine(std::string_view terminator = "\n", int timeout = -1,
-                               int maximum = -1);
+  std::string ReadLine(std::string_view terminator = "\n", int timeout = -1, int maximum = -1) {
+    // Most lines end in LF and are already buffered whole and short: they are cut out here, in
+    // the caller, and only the others take the waiting path. Reading many short lines costs
+    // little more than the search for their ends.
+    if (!incoming_.Empty() && (terminator.empty() || terminator == "\n")) {
+      const char* data = incoming_.DataStart();
+      const auto* found = static_cast<const char*>(std::memchr(data, '\n', incoming_.Length()));
+      const int limit = maximum == -1 ? maxLineLength_ : maximum;
+      if (found != nullptr) {
+        const auto end = static_cast<std::size_t>(found - data);
+        const std::size_t length = end > 0 && data[end - 1] == '\r' ? end - 1 : end;
+        if (limit == 0 || (limit > 0 && length <= static_cast<std::size_t>(limit))) {
+          lineWasSplit_ = false;
+          lineTimedOut_ = false;
+          return takeLine(length, end + 1);
+        }
+      }
+    }
+    return readLineWaiting(terminator, timeout, maximum);
+  }
   virtual int SendCommand(const std::string& command, const std::vector<int>& allowed);
   virtual void Write(const std::string& text);
   virtual void WriteLine(const std::string& text);
@@ -160,6 +183,13 @@ class TIdTCPConnection : public TIdComponent {
   std::size_t receiveBlockSize() const;
   // ReadLine for a line that is not buffered whole yet, or not LF-ended, or too long.
   std::string readLineWaiting(std::string_view terminator, int timeout, int maximum);
+  // The first length bytes of the input buffer as text, after which consumed bytes go. A
+  // function of its own so that the line is built where ReadLine returns it.
+  std::string takeLine(std::size_t length, std::size_t consumed) {
+    std::string line(incoming_.DataStart(), length);
+    incoming_.Discard(consumed);
+    return line;
+  }
   void sendNow(const char* bytes, std::size_t count);
   void checkDeadline() const;
 
