@@ -45,7 +45,7 @@ std::string TRpcCustomItem::GetAsRawString() const {
 
 void TRpcCustomItem::SetAsRawString(std::string_view text) {
   std::string stored(text);  // text may live in this item
-  Clear();
+  clearHeld();
   stringValue_ = std::move(stored);
   stringRaw_ = true;
   dataType_ = dtString;
@@ -68,7 +68,7 @@ std::string TRpcCustomItem::GetAsString() const {
 
 void TRpcCustomItem::SetAsString(std::string_view text) {
   std::string stored(text);  // text may live in this item
-  Clear();
+  clearHeld();
   stringValue_ = std::move(stored);
   dataType_ = dtString;
 }
@@ -79,7 +79,7 @@ std::int32_t TRpcCustomItem::GetAsInteger() const {
 }
 
 void TRpcCustomItem::SetAsInteger(std::int32_t value) {
-  Clear();
+  clearHeld();
   integerValue_ = value;
   dataType_ = dtInteger;
 }
@@ -90,7 +90,7 @@ double TRpcCustomItem::GetAsFloat() const {
 }
 
 void TRpcCustomItem::SetAsFloat(double value) {
-  Clear();
+  clearHeld();
   floatValue_ = value;
   dataType_ = dtFloat;
 }
@@ -101,7 +101,7 @@ bool TRpcCustomItem::GetAsBoolean() const {
 }
 
 void TRpcCustomItem::SetAsBoolean(bool value) {
-  Clear();
+  clearHeld();
   booleanValue_ = value;
   dataType_ = dtBoolean;
 }
@@ -112,7 +112,7 @@ DateTime TRpcCustomItem::GetAsDateTime() const {
 }
 
 void TRpcCustomItem::SetAsDateTime(DateTime value) {
-  Clear();
+  clearHeld();
   dateTimeValue_ = value;
   dataType_ = dtDateTime;
 }
@@ -124,7 +124,7 @@ std::string TRpcCustomItem::GetAsBase64Str() const {
 
 void TRpcCustomItem::SetAsBase64Str(std::string_view data) {
   std::string encoded = MimeEncodeString(data);
-  Clear();
+  clearHeld();
   base64Text_ = std::move(encoded);
   dataType_ = dtBase64;
 }
@@ -136,7 +136,7 @@ const std::string& TRpcCustomItem::GetAsBase64Raw() const {
 
 void TRpcCustomItem::SetAsBase64Raw(std::string_view base64) {
   std::string stored(base64);
-  Clear();
+  clearHeld();
   base64Text_ = std::move(stored);
   dataType_ = dtBase64;
 }
@@ -149,7 +149,7 @@ RpcArrayPtr TRpcCustomItem::GetAsArray() const {
 void TRpcCustomItem::SetAsArray(RpcArrayPtr array) {
   if (!array) throw EXmlRpcError("An item cannot hold a null array");
   checkNoCycle(owner_, array.get());
-  Clear();
+  clearHeld();
   arrayValue_ = std::move(array);
   dataType_ = dtArray;
   countHold(+1);
@@ -163,7 +163,7 @@ RpcStructPtr TRpcCustomItem::GetAsStruct() const {
 void TRpcCustomItem::SetAsStruct(RpcStructPtr value) {
   if (!value) throw EXmlRpcError("An item cannot hold a null struct");
   checkNoCycle(owner_, value.get());
-  Clear();
+  clearHeld();
   structValue_ = std::move(value);
   dataType_ = dtStruct;
   countHold(+1);

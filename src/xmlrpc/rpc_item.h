@@ -89,6 +89,11 @@ class TRpcCustomItem : public virtual IRpcCustomItem {
 
  private:
   void requireType(TDataType expected, const char* message) const;
+  // What a setter drops first. An item without a value holds nothing (it is new, or Clear
+  // left it so), and a new one is what the response parser fills, thousands per reply.
+  void clearHeld() {
+    if (dataType_ != dtNone) Clear();
+  }
   // Tells the array or struct this item holds that it is held (+1) or no longer (-1).
   void countHold(int change) const;
 
