@@ -148,6 +148,7 @@ void TXmlParser::Clear() {
   dtdcStart_ = nullptr;
   Normalize = true;
   SkipBlankText = false;
+  TagNamesAsText = false;
   Elements.Clear();
   Entities.Clear();
   ParameterEntities.Clear();
@@ -342,10 +343,13 @@ void TXmlParser::analyzeTag() {
     ++nameStart;
   }
   const char* nameEnd = skipName(nameStart, kTagNameStop);
-  // Clear and append: the name never lies in PartName itself, so the general replace, which
-  // checks for that, is not needed.
-  PartName.clear();
-  PartName.append(nameStart, static_cast<std::size_t>(nameEnd - nameStart));
+  PartNameText = std::string_view(nameStart, static_cast<std::size_t>(nameEnd - nameStart));
+  if (!TagNamesAsText) {
+    // Clear and append: the name never lies in PartName itself, so the general replace,
+    // which checks for that, is not needed.
+    PartName.clear();
+    PartName.append(PartNameText);
+  }
   // Most tags have no attributes: the reader would only clear the list and stop at once.
   const char* stop = nameEnd;
   if (*nameEnd == '>' || *nameEnd == '/') {
@@ -364,7 +368,7 @@ void TXmlParser::analyzeTag() {
 }
 
 void TXmlParser::applyAttributeDeclarations() {
-  const TElemDef* element = Elements.Node(std::string_view(PartName));
+  const TElemDef* element = Elements.Node(PartNameText);
   if (element == nullptr || element->empty()) return;
   for (TAttr& attr : PartAttributes) {
     if (const TAttrDef* declared = element->Node(std::string_view(attr.Name))) {
@@ -599,6 +603,9 @@ const char* TXmlParser::findSemicolon(const char* from) {
 // which is the start of the entity's text for a declared entity. A reference to an entity
 // whose text is being read counts as undeclared, so an entity cannot expand into itself.
 const char* TXmlParser::decodeTextReference(const char* ampersand) {
+  // The predefined names, nearly all references in replies, are read straight: their first
+  // ";" is the one that ends them, so the search below would find the same.
+  if (const char* after = predefinedReference(ampersand + 1)) return after;
   const char* semicolon = findSemicolon(ampersand + 1);
   if (semicolon == nullptr) return ampersand + 1;  // a lone "&" is dropped
   const std::string_view name(ampersand + 1, static_cast<std::size_t>(semicolon - ampersand - 1));
@@ -629,6 +636,33 @@ const char* TXmlParser::decodeTextReference(const char* ampersand) {
   EntityStack.PushEntity(name, false, std::move(loaded), after);
   forgetSemicolon();
   return text.data();
+}
+
+// After "&": for "amp;", "lt;", "gt;", "quot;" and "apos;", appends the character and returns
+// the position after the ";"; otherwise nullptr. The terminator stops every comparison.
+const char* TXmlParser::predefinedReference(const char* name) {
+  char c;
+  const char* after;
+  if (name[0] == 'l' && name[1] == 't' && name[2] == ';') {
+    c = '<';
+    after = name + 3;
+  } else if (name[0] == 'g' && name[1] == 't' && name[2] == ';') {
+    c = '>';
+    after = name + 3;
+  } else if (name[0] == 'a' && name[1] == 'm' && name[2] == 'p' && name[3] == ';') {
+    c = '&';
+    after = name + 4;
+  } else if (startsWith(name, "quot;")) {
+    c = '"';
+    after = name + 5;
+  } else if (startsWith(name, "apos;")) {
+    c = '\'';
+    after = name + 5;
+  } else {
+    return nullptr;
+  }
+  PartContent += c;
+  return after;
 }
 
 bool TXmlParser::analyzeText() {

@@ -118,6 +118,9 @@ class TXmlParser {
   // part of it, for a caller that has no use for the blanks between its tags at this point
   // of the document; the caller may change it between scans. Clear sets it false.
   bool SkipBlankText = false;
+  // A tag's name is in PartNameText, where it lies in the text (valid until the next Scan);
+  // with this set, tags leave PartName as it was, sparing a copy per tag. Clear sets it false.
+  bool TagNamesAsText = false;
   TEntityStack EntityStack{*this};
   std::string CurrentEncoding;  // upper case; survives Clear and StartScan
   TElemList Elements;
@@ -127,6 +130,7 @@ class TXmlParser {
 
   TPartType PartType = ptNone;
   std::string PartName;
+  std::string_view PartNameText;  // the name of a start, empty or end tag
   std::string PartContent;
   const char* PartStart = nullptr;
   const char* PartEnd = nullptr;
@@ -153,6 +157,7 @@ class TXmlParser {
   };
 
   const char* decodeTextReference(const char* ampersand);
+  const char* predefinedReference(const char* name);
   void decodeAttributeValue(std::string& out, std::string_view raw, const Expansion* outer);
   void applyAttributeDeclarations();
   void processAttributeValues();

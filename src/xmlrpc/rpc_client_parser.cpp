@@ -193,6 +193,7 @@ void TRpcClientParser::Parse(const std::string& text) {
   Scanner->SetBuffer(text.c_str(), zero != std::string::npos ? zero : text.size());
   Scanner->StartScan();
   Scanner->Normalize = false;
+  Scanner->TagNamesAsText = true;
   try {
     for (;;) {
       // Blanks between tags matter only as the text of a name or value element; elsewhere a
@@ -201,19 +202,19 @@ void TRpcClientParser::Parse(const std::string& text) {
       if (!Scanner->Scan()) break;
       switch (Scanner->PartType) {
         case ptStartTag: {
-          const Tag tag = classify(Scanner->PartName);
+          const Tag tag = classify(Scanner->PartNameText);
           trackRoot(ptStartTag, tag);
           StartTag(tag);
           break;
         }
         case ptEndTag: {
-          const Tag tag = classify(Scanner->PartName);
+          const Tag tag = classify(Scanner->PartNameText);
           trackRoot(ptEndTag, tag);
           EndTag(tag);
           break;
         }
         case ptEmptyTag: {
-          const Tag tag = classify(Scanner->PartName);
+          const Tag tag = classify(Scanner->PartNameText);
           trackRoot(ptEmptyTag, tag);
           StartTag(tag);
           EndTag(tag);

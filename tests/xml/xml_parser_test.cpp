@@ -282,6 +282,28 @@ TEST(XmlParser, SkipBlankTextPassesOverBlanksBeforeATag) {
   EXPECT_FALSE(parser.SkipBlankText);
 }
 
+// With TagNamesAsText a tag names itself only in PartNameText, and a declared default still
+// finds its element by that name.
+TEST(XmlParser, TagNamesAsTextLeavesPartNameAlone) {
+  const std::string doc = "<!DOCTYPE r [<!ATTLIST e a CDATA 'v'>]><r><e/></r>";
+  TXmlParser parser;
+  parser.SetBuffer(doc.c_str());
+  parser.TagNamesAsText = true;
+  parser.StartScan();
+  std::vector<std::string> names;
+  std::string defaults;
+  while (parser.Scan()) {
+    if (parser.PartType == ptStartTag || parser.PartType == ptEmptyTag ||
+        parser.PartType == ptEndTag) {
+      EXPECT_EQ(parser.PartName, "");
+      names.emplace_back(parser.PartNameText);
+      defaults += attributesOf(parser.PartAttributes);
+    }
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"r", "e", "r"}));
+  EXPECT_EQ(defaults, "a=v;");
+}
+
 // Every text comes out as UTF-8, whatever the document was written in.
 TEST(XmlParser, EncodingDecidesConversion) {
   const std::string utf8Body = "<a t='caf\xC3\xA9 &#8364;'>caf\xC3\xA9 \xE2\x82\xAC &#937;</a>";
