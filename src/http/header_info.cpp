@@ -67,17 +67,18 @@ void TIdEntityHeaderInfo::ParseHeaders() {
 
 void TIdEntityHeaderInfo::BuildHeaders() {
   HeaderLines.Clear();
-  if (!Connection.empty()) HeaderLines.SetField("Connection", Connection);
-  if (!ContentVersion.empty()) HeaderLines.SetField("Content-Version", ContentVersion);
-  if (!ContentEncoding.empty()) HeaderLines.SetField("Content-Encoding", ContentEncoding);
-  if (!ContentLanguage.empty()) HeaderLines.SetField("Content-Language", ContentLanguage);
-  if (!ContentType.empty()) HeaderLines.SetField("Content-Type", ContentType);
-  if (contentLength_ >= 0) HeaderLines.SetField("Content-Length", decimal(contentLength_));
-  if (!CacheControl.empty()) HeaderLines.SetField("Cache-control", CacheControl);
-  if (Date > 0) HeaderLines.SetField("Date", FormatInternetDate(Date, false));
-  if (Expires > 0) HeaderLines.SetField("Expires", FormatInternetDate(Expires, false));
-  if (LastModified > 0) HeaderLines.SetField("Last-Modified", FormatHttpDate(LastModified));
-  if (!Pragma.empty()) HeaderLines.SetField("Pragma", Pragma);
+  // The list starts empty and each name comes once: every field is added without a search.
+  if (!Connection.empty()) HeaderLines.AddField("Connection", Connection);
+  if (!ContentVersion.empty()) HeaderLines.AddField("Content-Version", ContentVersion);
+  if (!ContentEncoding.empty()) HeaderLines.AddField("Content-Encoding", ContentEncoding);
+  if (!ContentLanguage.empty()) HeaderLines.AddField("Content-Language", ContentLanguage);
+  if (!ContentType.empty()) HeaderLines.AddField("Content-Type", ContentType);
+  if (contentLength_ >= 0) HeaderLines.AddField("Content-Length", decimal(contentLength_));
+  if (!CacheControl.empty()) HeaderLines.AddField("Cache-control", CacheControl);
+  if (Date > 0) HeaderLines.AddField("Date", FormatInternetDate(Date, false));
+  if (Expires > 0) HeaderLines.AddField("Expires", FormatInternetDate(Expires, false));
+  if (LastModified > 0) HeaderLines.AddField("Last-Modified", FormatHttpDate(LastModified));
+  if (!Pragma.empty()) HeaderLines.AddField("Pragma", Pragma);
   // Custom lines follow the entity fields, each as it was written.
   for (const std::string& line : CustomHeaders.Lines()) HeaderLines.Add(line);
 }
@@ -132,8 +133,16 @@ void TIdRequestHeaderInfo::ParseHeaders() {
 
 void TIdRequestHeaderInfo::BuildHeaders() {
   TIdEntityHeaderInfo::BuildHeaders();
-  const auto setIf = [this](const char* name, const std::string& value) {
-    if (!value.empty()) HeaderLines.SetField(name, value);
+  // Only a custom line can hold one of these names yet; without custom lines each field is
+  // added without a search.
+  const bool distinct = CustomHeaders.Count() == 0;
+  const auto setIf = [this, distinct](const char* name, const std::string& value) {
+    if (value.empty()) return;
+    if (distinct) {
+      HeaderLines.AddField(name, value);
+    } else {
+      HeaderLines.SetField(name, value);
+    }
   };
   setIf("Proxy-Connection", ProxyConnection);
   setIf("Host", Host);

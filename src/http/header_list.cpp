@@ -111,25 +111,45 @@ void TIdHeaderList::SetField(std::string_view name, std::string_view value) {
       Add({});
       index = Count() - 1;
     }
-    std::string line;
-    line.reserve(name.size() + Separator.size() + value.size());
-    line.append(name).append(Separator).append(value);
-    if (FoldOnWrite) {
-      DropContinuations(index);
-      if (fitsOneLine(line)) {
-        while (!line.empty() && line.back() == ' ') line.pop_back();
-        Put(index, std::move(line));
-      } else {
-        InsertFolded(line, index);
-      }
-    } else {
-      Put(index, std::move(line));
-    }
+    putField(index, name, value);
     return;
   }
   if (index >= 0) {
     if (FoldOnWrite) DropContinuations(index);
     Delete(index);
+  }
+}
+
+void TIdHeaderList::AddField(std::string_view name, std::string_view value) {
+  if (value.empty()) return;
+  std::string line;
+  line.reserve(name.size() + Separator.size() + value.size());
+  line.append(name).append(Separator).append(value);
+  if (FoldOnWrite && !fitsOneLine(line)) {
+    Add({});
+    InsertFolded(line, Count() - 1);
+    return;
+  }
+  if (FoldOnWrite) {
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+  }
+  lines_.push_back(std::move(line));
+}
+
+void TIdHeaderList::putField(int index, std::string_view name, std::string_view value) {
+  std::string line;
+  line.reserve(name.size() + Separator.size() + value.size());
+  line.append(name).append(Separator).append(value);
+  if (FoldOnWrite) {
+    DropContinuations(index);
+    if (fitsOneLine(line)) {
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+      Put(index, std::move(line));
+    } else {
+      InsertFolded(line, index);
+    }
+  } else {
+    Put(index, std::move(line));
   }
 }
 

@@ -37,6 +37,8 @@ class TIdHeaderList {
   // Sets, adds or, with an empty value, removes a field. A field that exists keeps its place
   // and takes the name as given.
   void SetField(std::string_view name, std::string_view value);
+  // SetField for a name the list does not hold: the field goes at the end, without a search.
+  void AddField(std::string_view name, std::string_view value);
   // Appends the value of every field with that name, in list order.
   void ExtractAll(std::string_view name, std::vector<std::string>& destination) const;
 
@@ -57,6 +59,8 @@ class TIdHeaderList {
  private:
   bool isContinuation(int index) const;
   bool fitsOneLine(std::string_view text) const;
+  // The field's line (folded when FoldOnWrite) in place of the line at index.
+  void putField(int index, std::string_view name, std::string_view value);
 
   std::vector<std::string> lines_;
 };

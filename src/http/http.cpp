@@ -342,7 +342,13 @@ void TIdCustomHTTP::PerformRequest(TIdHTTPMethod method, const std::string& url,
 }
 
 void TIdCustomHTTP::prepareRequest(TIdHTTPRequest& request) {
-  TIdURI target(request.Url);
+  if (!targetParsed_ || parsedTargetText_ != request.Url) {
+    targetParsed_ = false;
+    parsedTarget_ = TIdURI(request.Url);
+    parsedTargetText_ = request.Url;
+    targetParsed_ = true;
+  }
+  const TIdURI& target = parsedTarget_;
   if (!target.UserName.empty()) {
     request.Username = target.UserName;
     request.Password = target.Password;

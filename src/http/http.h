@@ -253,6 +253,11 @@ class TIdCustomHTTP : public TIdTCPClient {
   std::unique_ptr<TIdHTTPProtocol> protocol_;
   TIdProxyConnectionInfo proxyParams_;
   TIdURI uri_;
+  // The last request target parsed, and its text: a client that calls the same end point
+  // again and again does not parse it again for each request.
+  std::string parsedTargetText_;
+  TIdURI parsedTarget_;
+  bool targetParsed_ = false;
   TIdCookieManager* cookieManager_ = nullptr;
   std::unique_ptr<TIdCookieManager> ownedCookieManager_;
   int redirectCount_ = 0;

@@ -69,5 +69,23 @@ TEST(HeaderList, FoldsLongLinesAtBreakCharacters) {
   EXPECT_EQ(narrow.IndexOfField("Q") + 1, narrow.Count());
 }
 
+TEST(HeaderList, AddFieldWritesWhatSetFieldWritesForANewName) {
+  std::string words;
+  while (words.size() < 200) words += "abcdefghi ";
+  for (const bool fold : {true, false}) {
+    for (const std::string& value : {std::string("text/xml  "), words, std::string()}) {
+      TIdHeaderList added;
+      TIdHeaderList set;
+      for (TIdHeaderList* list : {&added, &set}) {
+        list->FoldOnWrite = fold;
+        list->Add("First: 1");
+      }
+      added.AddField("X-New", value);
+      set.SetField("X-New", value);
+      EXPECT_EQ(added.Lines(), set.Lines()) << "fold " << fold << ", value \"" << value << "\"";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace td
