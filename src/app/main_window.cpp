@@ -801,6 +801,7 @@ void TForm1::memoryFinished(bool complete, const QString& note) {
 
 void TForm1::loadRememberedProxy() {
   memoryBusy_ = true;
+  updateActions();
   setActivity(QStringLiteral("Reading the remembered proxy settings\u2026"));
   const QPointer<TForm1> self(this);
   desktop_.proxyMemory->load(

@@ -1,5 +1,6 @@
 // The proxy dialog's line about the proxy in use, and remembered settings, in the main
 // window: the system's proxy from a stand-in discovery, the password in a stand-in store.
+#include <QAction>
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
@@ -192,7 +193,10 @@ class SystemProxyWindowTest : public QObject {
     QSettings file(fileName, QSettings::IniFormat);
     ProxyMemory memory(file, store);
     WindowUnderTest under(test::closedPort(), 0, false, &discovery, &memory);
+    // Until the password is in, the dialog stays shut: what the user typed would be replaced.
+    QVERIFY(!under.window->ProxyAction()->isEnabled());
     QVERIFY(under.start());
+    QVERIFY(under.window->ProxyAction()->isEnabled());
     TRPCClient& client = under.window->RPCClient();
     QCOMPARE(client.getProxyPort(), proxyPort);
     QCOMPARE(client.getProxyBasicAuthUserName(), std::string("anna"));
