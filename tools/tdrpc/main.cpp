@@ -216,8 +216,10 @@ td::tdrpc::CallTarget callTarget(const td::TRPCClient& client, const CLI::App& a
 int main(int argc, char** argv) {
   CLI::App app(kDescription, "tdrpc");
   Options options;
-  app.add_option("--user", options.user, "user name for HTTP Basic authentication");
-  app.add_option("--password", options.password, "password for HTTP Basic authentication");
+  app.add_option("--user", options.user,
+                 "user name for the server (Basic or Digest authentication)");
+  app.add_option("--password", options.password,
+                 "password for the server (Basic or Digest authentication)");
   app.add_option("--proxy", options.proxy,
                  "HTTP proxy as HOST:PORT ([::1]:3128 for IPv6) or http://HOST[:PORT], "
                  "instead of the proxy variables; \"\" for none");
