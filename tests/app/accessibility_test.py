@@ -203,10 +203,7 @@ def main():
         env = {**bus.env, "QT_QPA_PLATFORM": "xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"}
         if env.get("ASAN_OPTIONS"):
             env["ASAN_OPTIONS"] += ":strict_string_checks=0"
-        errors = tempfile.TemporaryFile(mode="w+")
-        app = subprocess.Popen([program, "--service", f"http://127.0.0.1:{port}", "--key", "1"],
-                               env=env, stderr=errors)
-        app.errors = errors
+        app = start_program(reader, program, port, env)
         run(reader, display, app)
         display.key("ctrl+q")
         e2e.expect_exit(app, "Ctrl+Q")
@@ -222,6 +219,25 @@ def main():
                 part.close()
         shutil.rmtree(directory, ignore_errors=True)
     print("1 passed, 0 failed")
+
+
+def start_program(reader, program, port, env):
+    """Starts the program and waits until it is on the accessibility bus. Xvfb now and then
+    turns a new connection away on a busy machine; a program it turned away starts again."""
+    for _ in range(e2e.CONNECT_ATTEMPTS):
+        errors = tempfile.TemporaryFile(mode="w+")
+        app = subprocess.Popen([program, "--service", f"http://127.0.0.1:{port}", "--key", "1"],
+                               env=env, stderr=errors)
+        app.errors = errors
+        reader.wait(lambda: app.poll() is not None or reader.application(app.pid),
+                    "the program on the bus")
+        if app.poll() is None:
+            return app
+        text = e2e.program_errors(app)
+        if not e2e.turned_away(text):
+            sys.stderr.write(text)
+            raise SystemExit(f"the program ended early with status {app.returncode}")
+    raise SystemExit(f"the program could not open {os.environ['DISPLAY']}")
 
 
 def run(reader, display, app):

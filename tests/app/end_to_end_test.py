@@ -116,7 +116,9 @@ class Display:
 
 
 def turned_away(stderr):
-    return "open display" in stderr or "could not connect to display" in stderr
+    # The X clients' words, and the program's own line for a display that did not answer.
+    return ("open display" in stderr or "could not connect to display" in stderr or
+            "no display: set DISPLAY" in stderr)
 
 
 def free_display_numbers():
