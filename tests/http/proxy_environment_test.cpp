@@ -4,16 +4,12 @@
 
 #include <map>
 
+#include "support/environment_table.h"
+
 namespace td {
 namespace {
 
-EnvironmentLookup table(std::map<std::string, std::string> variables) {
-  return [variables = std::move(variables)](std::string_view name) -> std::optional<std::string> {
-    const auto found = variables.find(std::string(name));
-    if (found == variables.end()) return std::nullopt;
-    return found->second;
-  };
-}
+using test::environmentTable;
 
 TEST(NoProxyList, Forms) {
   const struct {
@@ -206,7 +202,8 @@ TEST(ProxyFromEnvironment, Precedence) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.https ? "https " : "http ") + c.variable);
-    const ProxyFromEnvironment result = proxyFromEnvironment(table(c.variables), c.https, "h.test");
+    const ProxyFromEnvironment result =
+        proxyFromEnvironment(environmentTable(c.variables), c.https, "h.test");
     EXPECT_TRUE(result.bypassedBy.empty());
     if (*c.variable == '\0') {
       EXPECT_FALSE(result.proxy.has_value());
@@ -223,38 +220,41 @@ TEST(ProxyFromEnvironment, BypassList) {
   const std::string bad = "socks5://p:1";
   // no_proxy before NO_PROXY; an empty no_proxy counts as unset.
   auto result = proxyFromEnvironment(
-      table({{"https_proxy", bad}, {"no_proxy", "h.test"}, {"NO_PROXY", "other.test"}}), true,
-      "www.h.test");
+      environmentTable({{"https_proxy", bad}, {"no_proxy", "h.test"}, {"NO_PROXY", "other.test"}}),
+      true, "www.h.test");
   EXPECT_FALSE(result.proxy.has_value());
   EXPECT_EQ(result.bypassedBy, "no_proxy");
   result = proxyFromEnvironment(
-      table({{"https_proxy", "http://p:1"}, {"no_proxy", "other.test"}, {"NO_PROXY", "h.test"}}),
+      environmentTable(
+          {{"https_proxy", "http://p:1"}, {"no_proxy", "other.test"}, {"NO_PROXY", "h.test"}}),
       true, "h.test");
   ASSERT_TRUE(result.proxy.has_value());
   result = proxyFromEnvironment(
-      table({{"https_proxy", bad}, {"no_proxy", ""}, {"NO_PROXY", "h.test"}}), true, "h.test");
+      environmentTable({{"https_proxy", bad}, {"no_proxy", ""}, {"NO_PROXY", "h.test"}}), true,
+      "h.test");
   EXPECT_EQ(result.bypassedBy, "NO_PROXY");
 
   // The caller's own list takes the place of both variables, even when it is empty.
-  result = proxyFromEnvironment(table({{"http_proxy", "http://p:1"}, {"no_proxy", "*"}}), false,
-                                "h.test", "other.test", "--noproxy");
+  result = proxyFromEnvironment(environmentTable({{"http_proxy", "http://p:1"}, {"no_proxy", "*"}}),
+                                false, "h.test", "other.test", "--noproxy");
   ASSERT_TRUE(result.proxy.has_value());
   EXPECT_EQ(result.proxy->host, "p");
-  result = proxyFromEnvironment(table({{"http_proxy", "http://p:1"}, {"no_proxy", "*"}}), false,
-                                "h.test", "", "--noproxy");
+  result = proxyFromEnvironment(environmentTable({{"http_proxy", "http://p:1"}, {"no_proxy", "*"}}),
+                                false, "h.test", "", "--noproxy");
   EXPECT_TRUE(result.proxy.has_value());
-  result = proxyFromEnvironment(table({{"http_proxy", bad}}), false, "10.1.2.3", "10.0.0.0/8",
-                                "--noproxy");
+  result = proxyFromEnvironment(environmentTable({{"http_proxy", bad}}), false, "10.1.2.3",
+                                "10.0.0.0/8", "--noproxy");
   EXPECT_FALSE(result.proxy.has_value());
   EXPECT_EQ(result.bypassedBy, "--noproxy");
 
   // Without a proxy variable there is nothing to bypass.
-  result = proxyFromEnvironment(table({{"no_proxy", "*"}}), true, "h.test");
+  result = proxyFromEnvironment(environmentTable({{"no_proxy", "*"}}), true, "h.test");
   EXPECT_TRUE(result.bypassedBy.empty());
   // A host outside the list meets the bad value, and the error names its variable.
-  EXPECT_THROW(proxyFromEnvironment(table({{"https_proxy", bad}, {"no_proxy", "other.test"}}), true,
-                                    "h.test"),
-               EProxyVariable);
+  EXPECT_THROW(
+      proxyFromEnvironment(environmentTable({{"https_proxy", bad}, {"no_proxy", "other.test"}}),
+                           true, "h.test"),
+      EProxyVariable);
 }
 
 }  // namespace

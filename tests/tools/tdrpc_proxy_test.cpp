@@ -8,6 +8,7 @@
 #include <map>
 
 #include "support/child_process.h"
+#include "support/environment_table.h"
 #include "support/held_port.h"
 #include "support/loopback_server.h"
 #include "support/tls_peer.h"
@@ -31,18 +32,12 @@ const bool kProxyVariablesCleared = [] {
 constexpr const char* kUser = "T4k8Pwmre27gNbz6";
 constexpr const char* kAccessCode = "s/m37kd&8q2wz-4<t9bx";
 
-EnvironmentLookup table(std::map<std::string, std::string> variables) {
-  return [variables = std::move(variables)](std::string_view name) -> std::optional<std::string> {
-    const auto found = variables.find(std::string(name));
-    if (found == variables.end()) return std::nullopt;
-    return found->second;
-  };
-}
+using test::environmentTable;
 
 TEST(TdrpcProxyChoice, OptionsBeforeVariables) {
   const ServiceUrl https = parseServiceUrl("https://keys.example/");
-  const auto environment =
-      table({{"https_proxy", "http://u:p@env.example:3128"}, {"no_proxy", "other.example"}});
+  const auto environment = environmentTable(
+      {{"https_proxy", "http://u:p@env.example:3128"}, {"no_proxy", "other.example"}});
   const struct {
     std::optional<std::string> proxy;
     std::optional<std::string> noProxy;
@@ -68,15 +63,17 @@ TEST(TdrpcProxyChoice, OptionsBeforeVariables) {
     EXPECT_EQ(choice.bypassedBy, c.bypassedBy);
     EXPECT_EQ(choice.user.has_value(), choice.source == std::string("https_proxy"));
   }
-  const ProxyChoice bypassed =
-      chooseProxy(table({{"https_proxy", "http://env.example:1"}, {"no_proxy", "keys.example"}}),
-                  https, {}, {});
+  const ProxyChoice bypassed = chooseProxy(
+      environmentTable({{"https_proxy", "http://env.example:1"}, {"no_proxy", "keys.example"}}),
+      https, {}, {});
   EXPECT_EQ(bypassed.bypassedBy, "no_proxy");
-  EXPECT_THROW(chooseProxy(table({{"https_proxy", "socks5://s:1080"}}), https, {}, {}), UsageError);
-  EXPECT_NO_THROW(chooseProxy(table({{"https_proxy", "socks5://s:1080"}}), https, "p:1", {}));
+  EXPECT_THROW(chooseProxy(environmentTable({{"https_proxy", "socks5://s:1080"}}), https, {}, {}),
+               UsageError);
+  EXPECT_NO_THROW(
+      chooseProxy(environmentTable({{"https_proxy", "socks5://s:1080"}}), https, "p:1", {}));
 
   // --proxy also takes the variables' URL form, but without credentials.
-  const ProxyChoice asUrl = chooseProxy(table({}), https, "http://[::1]:3128/", {});
+  const ProxyChoice asUrl = chooseProxy(environmentTable({}), https, "http://[::1]:3128/", {});
   EXPECT_EQ(asUrl.host, "::1");
   EXPECT_EQ(asUrl.port, 3128);
   const struct {
@@ -92,7 +89,7 @@ TEST(TdrpcProxyChoice, OptionsBeforeVariables) {
   };
   for (const auto& c : refused) {
     try {
-      chooseProxy(table({}), https, std::string(c.proxy), {});
+      chooseProxy(environmentTable({}), https, std::string(c.proxy), {});
       ADD_FAILURE() << c.proxy << " accepted";
     } catch (const UsageError& error) {
       EXPECT_STREQ(error.what(), c.message);
