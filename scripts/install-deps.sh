@@ -25,7 +25,8 @@ run_packages=(
   python3
 )
 # The test peers (openssl makes certificates, tinyproxy and squid the proxies, PHP's xmlrpc extension,
-# Perl's RPC::XML and Node.js (with npm's xmlrpc package) foreign XML-RPC servers, Xvfb the
+# Perl's RPC::XML and Node.js (with npm's xmlrpc package) foreign XML-RPC servers, Apache's
+# binaries with mod_php and lighttpd the web servers asking for Digest in front of PHP, Xvfb the
 # display and xdotool its keyboard), the locales the conversions are checked under, the
 # accessibility bus with its Python reader and a window manager for the accessibility test,
 # the desktop's proxy settings (GSettings schemas, gsettings) and a secret service on a
@@ -35,6 +36,7 @@ run_packages=(
 test_packages=(
   googletest libgtest-dev libgmock-dev
   openssl tinyproxy squid php-cli php8.2-xmlrpc librpc-xml-perl nodejs
+  apache2-bin libapache2-mod-php8.2 lighttpd
   xvfb x11-utils xdotool locales-all
   dbus at-spi2-core python3-pyatspi openbox
   gsettings-desktop-schemas libglib2.0-bin gnome-keyring

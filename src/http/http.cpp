@@ -876,6 +876,8 @@ bool TIdCustomHTTP::answerChallenge(std::unique_ptr<TIdAuthentication>& authenti
       unspokenSchemes_ += unspoken[i];
     }
   }
+  // Nothing answers for the credentials yet when none were sent before this challenge.
+  const bool credentialsSent = authenticator != nullptr;
   // A preemptive Basic authenticator gives way when the server asks for a stronger scheme.
   if (!authenticator || (scheme != nullptr && scheme->className != authenticator->ClassName())) {
     if (scheme == nullptr) return false;
@@ -887,10 +889,11 @@ bool TIdCustomHTTP::answerChallenge(std::unique_ptr<TIdAuthentication>& authenti
     authenticator->Attempts = attempts;
   }
   // Credentials given before the call answer a scheme that needs the server's challenge
-  // inside the call: the server refused the request without running it. A Basic refusal of
-  // them stays final, since the same user name and password would be sent again.
-  answeredUpFront_ =
-      !username.empty() && authenticator->NeedsChallenge() && (HTTPOptions & hoInProcessAuth) == 0;
+  // inside the call, and Basic when they were not sent before it: the server refused the
+  // request without running it. A Basic refusal of credentials already sent stays final,
+  // since the same user name and password would be sent again.
+  answeredUpFront_ = !username.empty() && (authenticator->NeedsChallenge() || !credentialsSent) &&
+                     (HTTPOptions & hoInProcessAuth) == 0;
   if (!onAuthorization && (HTTPOptions & hoInProcessAuth) == 0 && !answeredUpFront_) return false;
   authenticator->SetUsername(username);
   authenticator->SetPassword(password);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 
 #include "http/http.h"
@@ -35,6 +37,47 @@ bool connectionLost(const EIdException& failure) {
 bool timedOut(const EIdException& failure) {
   return dynamic_cast<const EIdReadTimeout*>(&failure) != nullptr ||
          dynamic_cast<const EIdCallTimeout*>(&failure) != nullptr;
+}
+
+// Servers and proxies that answered Basic credentials with a challenge for a stronger scheme
+// (Digest). Basic credentials sent before the challenge would be readable by anyone on the
+// path, so they go there only in answer to a challenge from then on. Shared by every caller in
+// the program, as a browser's session remembers what each site asked for; a peer that asks
+// for Basic again gets it in answer to that challenge and is forgotten.
+class StrongerSchemePeers {
+ public:
+  static StrongerSchemePeers& Instance() {
+    static StrongerSchemePeers peers;
+    return peers;
+  }
+  bool Holds(const std::string& origin) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return origins_.contains(origin);
+  }
+  void Note(const std::string& origin, bool stronger) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (!stronger) {
+      origins_.erase(origin);
+      return;
+    }
+    // A program talks to a handful of servers; the bound only keeps a long run finite.
+    if (origins_.size() >= kMaxOrigins) origins_.clear();
+    origins_.insert(origin);
+  }
+
+ private:
+  static constexpr std::size_t kMaxOrigins = 256;
+  std::mutex mutex_;
+  std::set<std::string> origins_;
+};
+
+// Remembers which scheme a challenge from the origin made the client choose.
+TIdOnSelectAuthorization rememberScheme(std::string origin) {
+  return [origin = std::move(origin)](TIdCustomHTTP&, const TIdAuthenticationClass*& scheme,
+                                      const TIdHeaderList&) {
+    if (scheme == nullptr) return;
+    StrongerSchemePeers::Instance().Note(origin, scheme->className != "TIdBasicAuthentication");
+  };
 }
 
 }  // namespace
@@ -198,9 +241,15 @@ TIdHTTP& TRpcCaller::client(const std::string& key) {
 void TRpcCaller::setUpExchange(TIdHTTP& http, std::size_t bodySize) {
   http.ForgetExchange();
   http.KeepConnection = KeepConnection;
+  StrongerSchemePeers& peers = StrongerSchemePeers::Instance();
+  http.OnSelectProxyAuthorization = nullptr;
   if (!ProxyName.empty()) {
     TIdProxyConnectionInfo& proxy = http.ProxyParams();
-    if (ProxyBasicAuth) proxy.BasicAuthentication = true;
+    if (ProxyBasicAuth) {
+      std::string origin = proxyOrigin();
+      proxy.BasicAuthentication = !peers.Holds(origin);
+      http.OnSelectProxyAuthorization = rememberScheme(std::move(origin));
+    }
     proxy.SetProxyServer(ProxyName);
     proxy.SetProxyPort(ProxyPort);
     proxy.ProxyUsername = ProxyUserName;
@@ -211,14 +260,26 @@ void TRpcCaller::setUpExchange(TIdHTTP& http, std::size_t bodySize) {
   headers.ContentType = "text/xml";
   headers.Connection = "Keep-Alive";
   headers.SetContentLength(static_cast<std::int64_t>(bodySize));
+  http.OnSelectAuthorization = nullptr;
   if (BasicAuth) {
-    headers.BasicAuthentication = true;
+    std::string origin = serverOrigin();
+    headers.BasicAuthentication = !peers.Holds(origin);
     headers.Username = UserName;
     headers.Password = Password;
+    http.OnSelectAuthorization = rememberScheme(std::move(origin));
   }
   http.SetIntercept(Intercept);
   http.ConnectTimeout = ConnectTimeout;
   http.SetReadTimeout(ReadTimeout);
+}
+
+std::string TRpcCaller::serverOrigin() const {
+  return (SSLEnabled ? "https://" : "http://") + TIdURI::HostInUrl(HostName) + ':' +
+         std::to_string(HostPort);
+}
+
+std::string TRpcCaller::proxyOrigin() const {
+  return "proxy " + TIdURI::HostInUrl(ProxyName) + ':' + std::to_string(ProxyPort);
 }
 
 void TRpcCaller::configureTls(TIdSSLIOHandlerSocket& handler) const {

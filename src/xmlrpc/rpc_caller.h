@@ -15,13 +15,14 @@ class TIdConnectionIntercept;
 class TIdHTTP;
 class TIdSSLIOHandlerSocket;
 
-// Executes one XML-RPC call: writes the request document, posts it over HTTP or HTTPS
-// (optionally through a proxy, with Basic authentication) and parses the reply. The settings
-// are read afresh by every call. With KeepConnection the HTTP client, its TLS handler and the
-// connection the server left open carry over to the next call that has the same connection
-// settings (see TRPCClient::setKeepConnection for when a call is made again); every request
-// is made exactly as on a new client, and nothing else of a call (its deadline, its abort,
-// its result) outlives it.
+// Executes one XML-RPC call: writes the request document, posts it over HTTP or HTTPS (optionally
+// through a proxy; credentials answer Basic and Digest, and go out in Basic form before a challenge
+// only to servers and proxies that have not asked this program for Digest) and parses the reply.
+// The settings are read afresh by every call. With KeepConnection the HTTP client, its TLS handler
+// and the connection the server left open carry over to the next call that has the same connection
+// settings (see TRPCClient::setKeepConnection for when a call is made again); every request is made
+// exactly as on a new client, and nothing else of a call (its deadline, its abort, its result)
+// outlives it.
 class TRpcCaller : public TRpcClientParser {
  public:
   TRpcCaller();
@@ -97,6 +98,9 @@ class TRpcCaller : public TRpcClientParser {
   // The HTTP client (and TLS handler) for this call: the kept one when its key matches.
   TIdHTTP& client(const std::string& key);
   void setUpExchange(TIdHTTP& http, std::size_t bodySize);
+  // Who this call's server and proxy are, for remembering the scheme each asked for.
+  std::string serverOrigin() const;
+  std::string proxyOrigin() const;
 
   // Declared before the HTTP client, so the client goes first and the handler after it.
   std::unique_ptr<TIdSSLIOHandlerSocket> tls_;

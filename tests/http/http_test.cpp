@@ -442,6 +442,29 @@ TEST_F(HttpPost, ChallengesWithoutInProcessAuthEndTheCall) {
   }
 }
 
+// Credentials the caller holds back (it learnt that the server wants Digest) answer a Basic
+// challenge once, as if they had been sent before it; a refusal of that answer is final.
+TEST_F(HttpPost, CredentialsHeldBackAnswerABasicChallengeOnce) {
+  const std::string challenge = reply(
+      "401 Unauthorized", "WWW-Authenticate: Basic realm=\"Keys\"\r\nContent-Length: 0\r\n", "");
+  http_.Request().Username = "user";
+  http_.Request().Password = "pw";
+  {
+    LoopbackServer server(std::vector<Script>{Script().expect("<call/>").send(challenge),
+                                              Script().expect("<call/>").send(ok("in"))});
+    EXPECT_EQ(post(url(server)), "in");
+    ASSERT_EQ(server.acceptedCount(), 2u);
+    EXPECT_EQ(server.received(0).find("Authorization:"), std::string::npos);
+    EXPECT_NE(server.received(1).find("Authorization: " + basic("user:pw")), std::string::npos);
+  }
+  {
+    http_.Request().Authenticator.reset();
+    LoopbackServer server(std::vector<Script>(3, Script().expect("<call/>").send(challenge)));
+    EXPECT_EQ(statusOf([&] { post(url(server)); }), 401);
+    EXPECT_EQ(server.acceptedCount(), 2u);
+  }
+}
+
 TEST_F(HttpPost, InProcessAuthRetriesUpToTheLimit) {
   const std::string challenge = reply(
       "401 Unauthorized", "WWW-Authenticate: Basic realm=\"Keys\"\r\nContent-Length: 0\r\n", "");

@@ -221,45 +221,161 @@ void writeFile(const std::string& path, const std::string& text) {
 
 }  // namespace
 
-SquidProxy::SquidProxy(const std::string& user, const std::string& password)
-    : port_(freeLoopbackPort()) {
-  char pattern[] = "/tmp/td-squid-XXXXXX";
-  if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("no folder for squid");
-  directory_ = pattern;
-  // squid drops root for its own user, which must still read the files here.
-  ::chmod(pattern, 0755);
-  writeFile(directory_ + "/passwd", user + ":" + password + "\n");
-  writeFile(directory_ + "/squid.conf",
-            "http_port 127.0.0.1:" + std::to_string(port_) +
-                "\n"
-                "pid_filename none\n"
-                "cache_log /dev/null\n"
-                "access_log none\n"
-                "cache deny all\n"
-                "shutdown_lifetime 0 seconds\n"
-                "auth_param digest program /usr/lib/squid/digest_file_auth " +
-                directory_ +
-                "/passwd\n"
-                "auth_param digest children 1 startup=1\n"
-                "auth_param digest realm keys\n"
-                "acl users proxy_auth REQUIRED\n"
-                "http_access allow users\n"
-                "http_access deny all\n");
-  ::chmod((directory_ + "/passwd").c_str(), 0644);
-  ::chmod((directory_ + "/squid.conf").c_str(), 0644);
+namespace {
+
+// A folder under /tmp that servers dropping root for their own user can still read.
+std::string readableFolder(const char* name) {
+  std::string pattern = std::string("/tmp/td-") + name + "-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr)
+    throw std::runtime_error(std::string("no folder for ") + name);
+  ::chmod(pattern.c_str(), 0755);
+  return pattern;
+}
+
+void writeReadableFile(const std::string& path, const std::string& text) {
+  writeFile(path, text);
+  ::chmod(path.c_str(), 0644);
+}
+
+// Waits until the server accepts connections on the port (30 s: squid and Apache start slowly
+// on a loaded machine) and throws with what it wrote when it does not.
+void awaitListening(int port, ChildProcess& process, const std::string& what) {
+  for (int attempt = 0; attempt < 600; ++attempt) {
+    if (accepts(port)) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  throw std::runtime_error(what + " did not start: " + process.readAll(100));
+}
+
+// The MD5 of a text in hex, as an htdigest file holds it.
+std::string hexMd5(const std::string& text) {
+  ChildProcess hasher({"python3", "-c",
+                       "import hashlib, sys; print(hashlib.md5(sys.argv[1].encode()).hexdigest())",
+                       text});
+  return hasher.readLine(10000);
+}
+
+}  // namespace
+
+SquidProxy::SquidProxy(const std::string& user, const std::string& password, Scheme scheme)
+    : port_(freeLoopbackPort()), directory_(readableFolder("squid")) {
+  std::string helper;
+  if (scheme == Scheme::Basic) {
+    // basic_ncsa_auth reads an htpasswd file; openssl makes its MD5-crypt line.
+    ChildProcess hasher({"openssl", "passwd", "-1", password});
+    writeReadableFile(directory_ + "/passwd", user + ":" + hasher.readLine(10000) + "\n");
+    helper = "auth_param basic program /usr/lib/squid/basic_ncsa_auth " + directory_ +
+             "/passwd\nauth_param basic children 1 startup=1\nauth_param basic realm keys\n";
+  } else {
+    writeReadableFile(directory_ + "/passwd", user + ":" + password + "\n");
+    helper = "auth_param digest program /usr/lib/squid/digest_file_auth " + directory_ +
+             "/passwd\nauth_param digest children 1 startup=1\nauth_param digest realm keys\n";
+  }
+  writeReadableFile(directory_ + "/squid.conf", "http_port 127.0.0.1:" + std::to_string(port_) +
+                                                    "\n"
+                                                    "pid_filename none\n"
+                                                    "cache_log /dev/null\n"
+                                                    "access_log none\n"
+                                                    "cache deny all\n"
+                                                    "shutdown_lifetime 0 seconds\n" +
+                                                    helper +
+                                                    "acl users proxy_auth REQUIRED\n"
+                                                    "http_access allow users\n"
+                                                    "http_access deny all\n");
   process_ = std::make_unique<ChildProcess>(
       std::vector<std::string>{"squid", "-N", "-f", directory_ + "/squid.conf"},
       std::vector<std::string>{}, true);
-  bool listening = false;
-  for (int attempt = 0; attempt < 600 && !listening; ++attempt) {
-    listening = accepts(port_);
-    if (!listening) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  if (!listening) throw std::runtime_error("squid did not start: " + process_->readAll(100));
+  awaitListening(port_, *process_, "squid");
 }
 
 SquidProxy::~SquidProxy() {
   process_.reset();
+  std::filesystem::remove_all(directory_);
+}
+
+DigestWebServer::DigestWebServer(Kind kind, const std::string& user, const std::string& password)
+    : port_(freeLoopbackPort()), directory_(readableFolder("web")) {
+  const std::string listen = "127.0.0.1:" + std::to_string(port_);
+  const std::string realm = "keys";
+  if (kind == Kind::Apache) {
+    // The script under the path clients call; Apache drops root for www-data, which reads it.
+    std::filesystem::create_directories(directory_ + "/tdkeys");
+    ::chmod((directory_ + "/tdkeys").c_str(), 0755);
+    std::filesystem::copy_file(sourcePath("tests/support/php_server.php"), directory_ + kPath);
+    ::chmod((directory_ + kPath).c_str(), 0644);
+    writeReadableFile(
+        directory_ + "/digest",
+        user + ":" + realm + ":" + hexMd5(user + ":" + realm + ":" + password) + "\n");
+    const std::string modules = "/usr/lib/apache2/modules/";
+    std::string config = "ServerRoot " + directory_ + "\nListen " + listen +
+                         "\nServerName 127.0.0.1\nPidFile " + directory_ +
+                         "/apache.pid\nDefaultRuntimeDir " + directory_ + "\nErrorLog " +
+                         directory_ + "/error.log\nDocumentRoot " + directory_ + "\n";
+    for (const char* module :
+         {"mpm_prefork", "authz_core", "authz_user", "authn_core", "authn_file", "auth_digest"}) {
+      config +=
+          std::string("LoadModule ") + module + "_module " + modules + "mod_" + module + ".so\n";
+    }
+    config += "LoadModule php_module " + modules + "libphp8.2.so\n";
+    if (::geteuid() == 0) config += "User www-data\nGroup www-data\n";
+    config +=
+        "<FilesMatch \"\\.php$\">\n  SetHandler application/x-httpd-php\n</FilesMatch>\n"
+        "<Location \"/\">\n"
+        "  AuthType Digest\n"
+        "  AuthName \"" +
+        realm +
+        "\"\n"
+        "  AuthDigestProvider file\n"
+        "  AuthUserFile " +
+        directory_ +
+        "/digest\n"
+        "  Require valid-user\n"
+        "</Location>\n";
+    writeReadableFile(directory_ + "/apache.conf", config);
+    // One process in the foreground (-X), ended by the test's SIGTERM.
+    process_ = std::make_unique<ChildProcess>(
+        std::vector<std::string>{"apache2", "-X", "-f", directory_ + "/apache.conf"},
+        std::vector<std::string>{}, true);
+    try {
+      awaitListening(port_, *process_, "Apache");
+    } catch (const std::runtime_error& failure) {
+      std::ifstream log(directory_ + "/error.log");
+      throw std::runtime_error(failure.what() +
+                               std::string(std::istreambuf_iterator<char>(log), {}));
+    }
+    return;
+  }
+  php_ = std::make_unique<PhpServer>(sourcePath("tests/support/php_server.php"));
+  // lighttpd's plain back end holds the password itself, which serves any algorithm.
+  writeReadableFile(directory_ + "/users", user + ":" + password + "\n");
+  writeReadableFile(
+      directory_ + "/lighttpd.conf",
+      "server.port = " + std::to_string(port_) +
+          "\nserver.bind = \"127.0.0.1\"\n"
+          "server.document-root = \"" +
+          directory_ +
+          "\"\n"
+          "server.errorlog = \"/dev/stderr\"\n"
+          "server.modules = (\"mod_auth\", \"mod_authn_file\", \"mod_proxy\")\n"
+          "auth.backend = \"plain\"\n"
+          "auth.backend.plain.userfile = \"" +
+          directory_ +
+          "/users\"\n"
+          "auth.require = (\"\" => (\"method\" => \"digest\", \"algorithm\" => \"SHA-256\", "
+          "\"realm\" => \"" +
+          realm +
+          "\", \"require\" => \"valid-user\"))\n"
+          "proxy.server = (\"\" => ((\"host\" => \"127.0.0.1\", \"port\" => " +
+          std::to_string(php_->port()) + ")))\n");
+  process_ = std::make_unique<ChildProcess>(
+      std::vector<std::string>{"lighttpd", "-D", "-f", directory_ + "/lighttpd.conf"},
+      std::vector<std::string>{}, true);
+  awaitListening(port_, *process_, "lighttpd");
+}
+
+DigestWebServer::~DigestWebServer() {
+  process_.reset();
+  php_.reset();
   std::filesystem::remove_all(directory_);
 }
 

@@ -78,12 +78,13 @@ class PhpServer {
   std::unique_ptr<ChildProcess> process_;
 };
 
-// squid on 127.0.0.1 with Digest authentication (MD5, qop=auth) for one user, no cache, no
-// logs; CONNECT goes to any port. Waited for until it accepts connections. Throws
-// std::runtime_error when it does not come up.
+// squid on 127.0.0.1 asking one user for Basic (basic_ncsa_auth) or Digest (digest_file_auth:
+// MD5, qop=auth) authentication, no cache, no logs; CONNECT goes to any port. Waited for until
+// it accepts connections. Throws std::runtime_error when it does not come up.
 class SquidProxy {
  public:
-  SquidProxy(const std::string& user, const std::string& password);
+  enum class Scheme { Basic, Digest };
+  SquidProxy(const std::string& user, const std::string& password, Scheme scheme = Scheme::Digest);
   ~SquidProxy();
   SquidProxy(const SquidProxy&) = delete;
   SquidProxy& operator=(const SquidProxy&) = delete;
@@ -92,6 +93,29 @@ class SquidProxy {
  private:
   int port_ = 0;
   std::string directory_;
+  std::unique_ptr<ChildProcess> process_;
+};
+
+// An XML-RPC server on PHP's xmlrpc extension (tests/support/php_server.php, at kPath) behind
+// a real web server that asks one user for Digest authentication in realm "keys":
+//   Apache with mod_auth_digest and mod_php, MD5 only, qop=auth;
+//   lighttpd with mod_auth, SHA-256 only, qop=auth, in front of PHP's built-in server.
+// Both listen on 127.0.0.1 from a folder of their own and are waited for until they accept
+// connections. Throws std::runtime_error when the server does not come up.
+class DigestWebServer {
+ public:
+  enum class Kind { Apache, Lighttpd };
+  static constexpr const char* kPath = "/tdkeys/xmlserver.php";
+  DigestWebServer(Kind kind, const std::string& user, const std::string& password);
+  ~DigestWebServer();
+  DigestWebServer(const DigestWebServer&) = delete;
+  DigestWebServer& operator=(const DigestWebServer&) = delete;
+  int port() const { return port_; }
+
+ private:
+  int port_ = 0;
+  std::string directory_;
+  std::unique_ptr<PhpServer> php_;
   std::unique_ptr<ChildProcess> process_;
 };
 

@@ -8,7 +8,8 @@ otherwise it gets 401 with a Basic challenge and one Digest challenge per algori
 one header line. With --proxy it answers as a proxy would: absolute request targets, 407 and
 the Proxy- header fields. With --stale-first, the first answer to each nonce of a first challenge
 is refused as stale with a new nonce. A nonce's count must grow with each use. Successful replies carry a
-nextnonce. "stats" returns [challenges sent, stale refusals, answers accepted]. Prints
+nextnonce. "stats" returns [challenges sent, stale refusals, answers accepted, requests that
+carried Basic credentials, which anyone on the path could read]. Prints
 "READY <port>" once it listens; stops on SIGTERM."""
 
 import argparse
@@ -59,7 +60,7 @@ class State:
         self.options = options
         self.lock = threading.Lock()
         self.nonces = {}  # nonce -> last nc seen, or None while never answered
-        self.stats = [0, 0, 0]
+        self.stats = [0, 0, 0, 0]
         self.issued_as_stale = set()
 
     def new_nonce(self):
@@ -128,6 +129,8 @@ def make_handler(state):
 
         def do_POST(self):
             with state.lock:
+                if self.headers.get(prefix + "Authorization", "").startswith("Basic "):
+                    state.stats[3] += 1
                 verdict = self.check()
                 if verdict != "ok":
                     state.stats[0] += 1

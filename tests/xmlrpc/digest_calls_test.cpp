@@ -46,7 +46,8 @@ class DigestCalls : public testing::Test {
       client_.setBasicAuthPassword(password);
     }
   }
-  // [challenges sent, stale refusals, answers accepted], this call included.
+  // [challenges sent, stale refusals, answers accepted, requests with Basic credentials],
+  // this call included.
   std::vector<std::int32_t> stats() {
     client_.setMethodName("stats");
     EXPECT_FALSE(client_.Execute()) << client_.getErrorMessage();
@@ -81,8 +82,9 @@ TEST_F(DigestCalls, ServersAndProxiesAreAnsweredWithTheStrongestAlgorithm) {
       ASSERT_FALSE(client_.Execute()) << client_.getErrorMessage();
       EXPECT_EQ(client_.getResult()->GetAsString(), text);
     }
-    // Each call is challenged once, whatever the calls before it.
-    EXPECT_EQ(stats(), (std::vector<std::int32_t>{3, 0, 3}));
+    // Each call is challenged once, whatever the calls before it; only the first sends the
+    // password readable, before it learns that Digest is wanted.
+    EXPECT_EQ(stats(), (std::vector<std::int32_t>{3, 0, 3, 1}));
   }
 }
 
@@ -110,8 +112,49 @@ TEST_F(DigestCalls, AStaleNonceIsAnsweredOnceAndAWrongPasswordIsRefused) {
     }
     setPassword("Circle of Life");
     // The first call and this one: challenged, then refused as stale once. The wrong
-    // password's call: challenged, then refused for good.
-    EXPECT_EQ(stats(), (std::vector<std::int32_t>{6, 2, 2}));
+    // password's call: challenged, then refused for good. Basic went out before the first
+    // challenge only.
+    EXPECT_EQ(stats(), (std::vector<std::int32_t>{6, 2, 2, 1}));
+  }
+}
+
+// Real web servers in front of PHP's xmlrpc extension: Apache offers Digest with MD5 only,
+// lighttpd SHA-256 only (and reads a user name outside ASCII as username*). Each is answered
+// inside every call, and a wrong password ends as a refused Basic password does.
+TEST(DigestWebServers, ApacheWithMd5AndLighttpdWithSha256) {
+  using Kind = test::DigestWebServer::Kind;
+  struct Case {
+    Kind kind;
+    const char* user;
+  };
+  for (const Case& c :
+       {Case{Kind::Apache, "Mufasa"}, Case{Kind::Lighttpd, "J\xC3\xA4s\xC3\xB8n Doe"}}) {
+    SCOPED_TRACE(c.kind == Kind::Apache ? "Apache" : "lighttpd");
+    const test::DigestWebServer server(c.kind, c.user, "Circle of Life");
+    TRPCClient client;
+    client.setHostName("127.0.0.1");
+    client.setHostPort(server.port());
+    client.setEndPoint(test::DigestWebServer::kPath);
+    client.setReadTimeout(10000);
+    client.setBasicAuthEnabled(true);
+    client.setBasicAuthUserName(c.user);
+    client.setBasicAuthPassword("Circle of Life");
+    for (const char* text : {"first", "second"}) {
+      client.addParam(text);
+      client.setMethodName("echo");
+      ASSERT_FALSE(client.Execute()) << client.getErrorMessage();
+      EXPECT_EQ(client.getResult()->GetAsString(), text);
+    }
+    client.setBasicAuthPassword("wrong");
+    client.addParam(1);
+    client.setMethodName("echo");
+    try {
+      client.Execute();
+      ADD_FAILURE();
+    } catch (const EIdHTTPProtocolException& error) {
+      EXPECT_EQ(error.ReplyErrorCode(), 401);
+      EXPECT_TRUE(std::string(error.what()).ends_with(" 401 Unauthorized")) << error.what();
+    }
   }
 }
 

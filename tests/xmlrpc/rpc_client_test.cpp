@@ -273,26 +273,29 @@ TEST(ProxyCalls, ThroughARealProxyWithBasicAuthentication) {
   EXPECT_THROW(client.Execute(), EIdException);
 }
 
-// Digest only: the password never crosses the wire, and a wrong one is refused as with Basic.
-TEST(ProxyCalls, ThroughARealProxyWithDigestAuthentication) {
+// squid asking for Basic and for Digest: both answered, a wrong password refused as 407.
+TEST(ProxyCalls, ThroughSquidWithBasicAndDigestAuthentication) {
   const test::ReadyServer echo({"python3", test::sourcePath("tests/support/echo_server.py")});
-  const test::SquidProxy proxy("proxyuser", "proxy pass");
-  TRPCClient client;
-  pointThroughProxy(client, echo.port(), proxy.port(), "proxyuser", "proxy pass");
-  for (const char* text : {"through the proxy", "and again"}) {
-    client.addParam(text);
+  for (const auto scheme : {test::SquidProxy::Scheme::Basic, test::SquidProxy::Scheme::Digest}) {
+    SCOPED_TRACE(scheme == test::SquidProxy::Scheme::Basic ? "Basic" : "Digest");
+    const test::SquidProxy proxy("proxyuser", "proxy pass", scheme);
+    TRPCClient client;
+    pointThroughProxy(client, echo.port(), proxy.port(), "proxyuser", "proxy pass");
+    for (const char* text : {"through the proxy", "and again"}) {
+      client.addParam(text);
+      client.setMethodName("echo");
+      ASSERT_FALSE(client.Execute()) << client.getErrorMessage();
+      EXPECT_EQ(client.getResult()->GetAsString(), text);
+    }
+    client.setProxyBasicAuthPassword("wrong");
+    client.addParam(1);
     client.setMethodName("echo");
-    ASSERT_FALSE(client.Execute()) << client.getErrorMessage();
-    EXPECT_EQ(client.getResult()->GetAsString(), text);
-  }
-  client.setProxyBasicAuthPassword("wrong");
-  client.addParam(1);
-  client.setMethodName("echo");
-  try {
-    client.Execute();
-    ADD_FAILURE();
-  } catch (const EIdHTTPProtocolException& error) {
-    EXPECT_EQ(error.ReplyErrorCode(), 407);
+    try {
+      client.Execute();
+      ADD_FAILURE();
+    } catch (const EIdHTTPProtocolException& error) {
+      EXPECT_EQ(error.ReplyErrorCode(), 407);
+    }
   }
 }
 

@@ -116,19 +116,23 @@ TEST_F(HttpsCalls, KeptThroughATunnel) {
   EXPECT_EQ(counter.connects, 1);
 }
 
-// The CONNECT request answers the proxy's Digest challenge; the calls go through the tunnel.
-TEST_F(HttpsCalls, ThroughADigestProxysTunnel) {
+// The CONNECT request answers squid's Basic or Digest challenge; the calls go through the
+// tunnel.
+TEST_F(HttpsCalls, ThroughSquidsTunnelWithBasicAndDigest) {
   auto service = httpsKeyService(certs_.serverCert(), certs_.serverKey());
-  const test::SquidProxy proxy("proxyuser", "proxy pass");
   pointAt(service.port());
   client_.setSSLRootCertFile(certs_.caFile());
-  client_.setProxyName("127.0.0.1");
-  client_.setProxyPort(proxy.port());
-  client_.setProxyBasicAuthUserName("proxyuser");
-  client_.setProxyBasicAuthPassword("proxy pass");
-  for (int i = 0; i < 2; ++i) EXPECT_EQ(recordCall(), "keyno 1");
-  client_.setProxyBasicAuthPassword("wrong");
-  EXPECT_NE(recordCall().find("407"), std::string::npos);
+  for (const auto scheme : {test::SquidProxy::Scheme::Basic, test::SquidProxy::Scheme::Digest}) {
+    SCOPED_TRACE(scheme == test::SquidProxy::Scheme::Basic ? "Basic" : "Digest");
+    const test::SquidProxy proxy("proxyuser", "proxy pass", scheme);
+    client_.setProxyName("127.0.0.1");
+    client_.setProxyPort(proxy.port());
+    client_.setProxyBasicAuthUserName("proxyuser");
+    client_.setProxyBasicAuthPassword("proxy pass");
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(recordCall(), "keyno 1");
+    client_.setProxyBasicAuthPassword("wrong");
+    EXPECT_NE(recordCall().find("407"), std::string::npos);
+  }
 }
 
 TEST_F(HttpsCalls, RefusedWithoutTrustUnlessVerificationIsOff) {
