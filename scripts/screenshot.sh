@@ -10,7 +10,7 @@ cmake --build "$build" --target make_screenshot -j 2
 
 ready=$(mktemp)
 exec 3>"$ready.display"
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp -noreset 2>/dev/null &
 xvfb_pid=$!
 python3 -u tools/keyservice/keyservice.py --host 127.0.0.1 --port 0 >"$ready" &
 service_pid=$!

@@ -78,14 +78,26 @@ class Bus:
 
 
 class WindowManager:
+    """openbox on the test's display. Xvfb now and then turns a new connection away on a busy
+    machine; a window manager it turned away starts again."""
+
     def __init__(self, display, env):
-        self.process = subprocess.Popen(["openbox", "--sm-disable"], env=env,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        e2e.wait_until(lambda: self.process.poll() is not None or
-                       "_NET_SUPPORTING_WM_CHECK(WINDOW)" in display.run(
-                           "xprop", "-root", "_NET_SUPPORTING_WM_CHECK"), "the window manager")
-        if self.process.poll() is not None:
-            raise SystemExit(f"openbox ended with status {self.process.returncode}")
+        for _ in range(e2e.CONNECT_ATTEMPTS):
+            errors = tempfile.TemporaryFile(mode="w+")
+            # openbox writes its messages to its standard output.
+            self.process = subprocess.Popen(["openbox", "--sm-disable"], env=env,
+                                            stdout=errors, stderr=subprocess.STDOUT)
+            e2e.wait_until(lambda: self.process.poll() is not None or
+                           "_NET_SUPPORTING_WM_CHECK(WINDOW)" in display.run(
+                               "xprop", "-root", "_NET_SUPPORTING_WM_CHECK"), "the window manager")
+            if self.process.poll() is None:
+                return
+            errors.seek(0)
+            text = errors.read()
+            if not e2e.turned_away(text):
+                sys.stderr.write(repr(text) + "\n")
+                raise SystemExit(f"openbox ended with status {self.process.returncode}")
+        raise SystemExit(f"openbox could not open {display.name}")
 
     def close(self):
         self.process.terminate()

@@ -47,9 +47,12 @@ class Display:
         for number in free_display_numbers():
             self.name = f":{number}"
             self.log = open(os.path.join(directory, "Xvfb.log"), "w")
+            # -noreset: by default the server resets itself whenever its last client leaves,
+            # and a client that connects meanwhile (the next xwininfo, the window manager, the
+            # program) has its connection reset.
             self.xvfb = subprocess.Popen(
                 ["Xvfb", self.name, "-screen", "0", f"{self.WIDTH}x{self.HEIGHT}x24", "-nolisten",
-                 "tcp", "-fbdir", directory],
+                 "tcp", "-noreset", "-fbdir", directory],
                 stdout=subprocess.DEVNULL, stderr=self.log)
             wait_until(lambda: self.answers() or self.xvfb.poll() is not None,
                        f"Xvfb to answer on {self.name}")
@@ -116,9 +119,10 @@ class Display:
 
 
 def turned_away(stderr):
-    # The X clients' words, and the program's own line for a display that did not answer.
-    return ("open display" in stderr or "could not connect to display" in stderr or
-            "no display: set DISPLAY" in stderr)
+    # The X clients' words (openbox's among them), and the program's own line for a display
+    # that did not answer.
+    return ("open display" in stderr or "open the display" in stderr or
+            "could not connect to display" in stderr or "no display: set DISPLAY" in stderr)
 
 
 def free_display_numbers():
