@@ -1,6 +1,7 @@
 #include "xmlrpc/rpc_caller.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -51,6 +52,8 @@ class StrongerSchemePeers {
     return peers;
   }
   bool Holds(const std::string& origin) {
+    // Most programs never meet such a peer: no lock for them.
+    if (empty_.load(std::memory_order_acquire)) return false;
     const std::lock_guard<std::mutex> lock(mutex_);
     return origins_.contains(origin);
   }
@@ -63,12 +66,14 @@ class StrongerSchemePeers {
     // A program talks to a handful of servers; the bound only keeps a long run finite.
     if (origins_.size() >= kMaxOrigins) origins_.clear();
     origins_.insert(origin);
+    empty_.store(false, std::memory_order_release);
   }
 
  private:
   static constexpr std::size_t kMaxOrigins = 256;
   std::mutex mutex_;
   std::set<std::string> origins_;
+  std::atomic<bool> empty_{true};
 };
 
 // Remembers which scheme a challenge from the origin made the client choose.
@@ -234,6 +239,11 @@ TIdHTTP& TRpcCaller::client(const std::string& key) {
     http_ = std::make_unique<TIdHTTP>();
     if (tls_) http_->SetIOHandler(tls_.get());
     key_ = key;
+    // The key holds the server and the proxy, so they stay the client's for its life.
+    serverOrigin_ = serverOrigin();
+    proxyOrigin_ = proxyOrigin();
+    http_->OnSelectAuthorization = rememberScheme(serverOrigin_);
+    http_->OnSelectProxyAuthorization = rememberScheme(proxyOrigin_);
   }
   return *http_;
 }
@@ -242,14 +252,9 @@ void TRpcCaller::setUpExchange(TIdHTTP& http, std::size_t bodySize) {
   http.ForgetExchange();
   http.KeepConnection = KeepConnection;
   StrongerSchemePeers& peers = StrongerSchemePeers::Instance();
-  http.OnSelectProxyAuthorization = nullptr;
   if (!ProxyName.empty()) {
     TIdProxyConnectionInfo& proxy = http.ProxyParams();
-    if (ProxyBasicAuth) {
-      std::string origin = proxyOrigin();
-      proxy.BasicAuthentication = !peers.Holds(origin);
-      http.OnSelectProxyAuthorization = rememberScheme(std::move(origin));
-    }
+    if (ProxyBasicAuth) proxy.BasicAuthentication = !peers.Holds(proxyOrigin_);
     proxy.SetProxyServer(ProxyName);
     proxy.SetProxyPort(ProxyPort);
     proxy.ProxyUsername = ProxyUserName;
@@ -260,13 +265,10 @@ void TRpcCaller::setUpExchange(TIdHTTP& http, std::size_t bodySize) {
   headers.ContentType = "text/xml";
   headers.Connection = "Keep-Alive";
   headers.SetContentLength(static_cast<std::int64_t>(bodySize));
-  http.OnSelectAuthorization = nullptr;
   if (BasicAuth) {
-    std::string origin = serverOrigin();
-    headers.BasicAuthentication = !peers.Holds(origin);
+    headers.BasicAuthentication = !peers.Holds(serverOrigin_);
     headers.Username = UserName;
     headers.Password = Password;
-    http.OnSelectAuthorization = rememberScheme(std::move(origin));
   }
   http.SetIntercept(Intercept);
   http.ConnectTimeout = ConnectTimeout;

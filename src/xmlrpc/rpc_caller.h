@@ -106,6 +106,9 @@ class TRpcCaller : public TRpcClientParser {
   std::unique_ptr<TIdSSLIOHandlerSocket> tls_;
   std::unique_ptr<TIdHTTP> http_;
   std::string key_;
+  // The server's and the proxy's names for remembering the scheme each asked for.
+  std::string serverOrigin_;
+  std::string proxyOrigin_;
 };
 
 }  // namespace td
