@@ -78,26 +78,17 @@ class Bus:
 
 
 class WindowManager:
-    """openbox on the test's display. Xvfb now and then turns a new connection away on a busy
-    machine; a window manager it turned away starts again."""
+    """openbox on the test's display."""
 
     def __init__(self, display, env):
-        for _ in range(e2e.CONNECT_ATTEMPTS):
-            errors = tempfile.TemporaryFile(mode="w+")
-            # openbox writes its messages to its standard output.
-            self.process = subprocess.Popen(["openbox", "--sm-disable"], env=env,
-                                            stdout=errors, stderr=subprocess.STDOUT)
-            e2e.wait_until(lambda: self.process.poll() is not None or
+        def await_manager(process):
+            e2e.wait_until(lambda: process.poll() is not None or
                            "_NET_SUPPORTING_WM_CHECK(WINDOW)" in display.run(
                                "xprop", "-root", "_NET_SUPPORTING_WM_CHECK"), "the window manager")
-            if self.process.poll() is None:
-                return
-            errors.seek(0)
-            text = errors.read()
-            if not e2e.turned_away(text):
-                sys.stderr.write(repr(text) + "\n")
-                raise SystemExit(f"openbox ended with status {self.process.returncode}")
-        raise SystemExit(f"openbox could not open {display.name}")
+
+        # openbox writes its messages to its standard output.
+        self.process = e2e.start_x_client(["openbox", "--sm-disable"], env, "openbox",
+                                          await_manager, display.name, output_too=True)
 
     def close(self):
         self.process.terminate()
@@ -234,22 +225,11 @@ def main():
 
 
 def start_program(reader, program, port, env):
-    """Starts the program and waits until it is on the accessibility bus. Xvfb now and then
-    turns a new connection away on a busy machine; a program it turned away starts again."""
-    for _ in range(e2e.CONNECT_ATTEMPTS):
-        errors = tempfile.TemporaryFile(mode="w+")
-        app = subprocess.Popen([program, "--service", f"http://127.0.0.1:{port}", "--key", "1"],
-                               env=env, stderr=errors)
-        app.errors = errors
-        reader.wait(lambda: app.poll() is not None or reader.application(app.pid),
-                    "the program on the bus")
-        if app.poll() is None:
-            return app
-        text = e2e.program_errors(app)
-        if not e2e.turned_away(text):
-            sys.stderr.write(text)
-            raise SystemExit(f"the program ended early with status {app.returncode}")
-    raise SystemExit(f"the program could not open {os.environ['DISPLAY']}")
+    """Starts the program and waits until it is on the accessibility bus."""
+    return e2e.start_x_client(
+        [program, "--service", f"http://127.0.0.1:{port}", "--key", "1"], env, "the program",
+        lambda app: reader.wait(lambda: app.poll() is not None or reader.application(app.pid),
+                                "the program on the bus"), os.environ["DISPLAY"])
 
 
 def run(reader, display, app):

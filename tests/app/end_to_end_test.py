@@ -217,13 +217,9 @@ def start_program(program, display, port, *extra):
     # stays on.
     if env.get("ASAN_OPTIONS"):
         env["ASAN_OPTIONS"] += ":strict_string_checks=0"
-    for _ in range(CONNECT_ATTEMPTS):
-        errors = tempfile.TemporaryFile(mode="w+")
-        app = subprocess.Popen([program, "--service", f"http://127.0.0.1:{port}", *extra],
-                               env=env, stderr=errors)
-        app.errors = errors
-        window = []
+    window = []
 
+    def await_window(app):
         def shown():
             if app.poll() is not None:
                 return True
@@ -231,13 +227,30 @@ def start_program(program, display, port, *extra):
             return bool(window)
 
         wait_until(shown, f"a window titled '{WINDOW_TITLE}'")
-        if window:
-            return app, window[0]
-        text = program_errors(app)
+
+    app = start_x_client([program, "--service", f"http://127.0.0.1:{port}", *extra], env,
+                         "the program", await_window, display.name)
+    return app, window[0]
+
+
+def start_x_client(argv, env, name, await_ready, display_name, output_too=False):
+    """Starts an X client and waits, with await_ready(process), until it is ready or has ended.
+    A client the display turned away (Xvfb did so to every client that met one of its resets,
+    before -noreset) starts again. What it wrote to its standard error (and its standard
+    output, with output_too) is kept for program_errors."""
+    for _ in range(CONNECT_ATTEMPTS):
+        errors = tempfile.TemporaryFile(mode="w+")
+        process = subprocess.Popen(argv, env=env, stdout=errors if output_too else None,
+                                   stderr=errors)
+        process.errors = errors
+        await_ready(process)
+        if process.poll() is None:
+            return process
+        text = program_errors(process)
         if not turned_away(text):
             sys.stderr.write(text)
-            raise SystemExit(f"the program ended early with status {app.returncode}")
-    raise SystemExit(f"the program could not open {display.name}")
+            raise SystemExit(f"{name} ended early with status {process.returncode}")
+    raise SystemExit(f"{name} could not open {display_name}")
 
 
 def program_errors(app):

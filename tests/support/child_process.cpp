@@ -170,13 +170,22 @@ bool accepts(int port) {
   return connected;
 }
 
-// Whether a server just started accepts connections on the port within 10 seconds.
-bool acceptsSoon(int port) {
-  for (int attempt = 0; attempt < 200; ++attempt) {
-    if (accepts(port)) return true;
+// Whether a server just started accepts connections on the port within the time (squid and
+// Apache take a while to start on a loaded machine).
+bool acceptsSoon(int port, std::chrono::seconds within = std::chrono::seconds(10)) {
+  const auto deadline = Clock::now() + within;
+  while (!accepts(port)) {
+    if (Clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  return false;
+  return true;
+}
+
+// Waits until the server accepts connections and throws with what it wrote when it does not.
+void awaitListening(int port, ChildProcess& process, const std::string& what) {
+  if (!acceptsSoon(port, std::chrono::seconds(30))) {
+    throw std::runtime_error(what + " did not start: " + process.readAll(100));
+  }
 }
 
 }  // namespace
@@ -206,9 +215,7 @@ PhpServer::PhpServer(const std::string& script) : port_(freeLoopbackPort()) {
   process_ = std::make_unique<ChildProcess>(
       std::vector<std::string>{"php", "-S", "127.0.0.1:" + std::to_string(port_), script},
       std::vector<std::string>{}, true);
-  if (!acceptsSoon(port_)) {
-    throw std::runtime_error("PHP's web server did not start: " + process_->readAll(100));
-  }
+  awaitListening(port_, *process_, "PHP's web server");
 }
 
 namespace {
@@ -235,16 +242,6 @@ std::string readableFolder(const char* name) {
 void writeReadableFile(const std::string& path, const std::string& text) {
   writeFile(path, text);
   ::chmod(path.c_str(), 0644);
-}
-
-// Waits until the server accepts connections on the port (30 s: squid and Apache start slowly
-// on a loaded machine) and throws with what it wrote when it does not.
-void awaitListening(int port, ChildProcess& process, const std::string& what) {
-  for (int attempt = 0; attempt < 600; ++attempt) {
-    if (accepts(port)) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  throw std::runtime_error(what + " did not start: " + process.readAll(100));
 }
 
 // The MD5 of a text in hex, as an htdigest file holds it.
